@@ -1,0 +1,89 @@
+// display.h: the interface between the windowing layer and a display.
+//
+// The layer keeps windows, their styles, rectangles and surfaces; a display driver only puts
+// them on a screen. A window's surface holds what the window drew; the pixels it never drew
+// are not shown, so what lies beneath stays visible there. Events come back through
+// DisplayEvents when the layer calls Dispatch() on its own thread.
+//
+// Two drivers implement it: the X11 driver (a module loaded on first use) and the memory
+// driver (a virtual screen for tests).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vek::drivers {
+
+// What a window has drawn, in its own coordinates (the whole window, non-client area too).
+struct Surface {
+  int width = 0;                       // pixels
+  int height = 0;                      // pixels
+  std::vector<std::uint32_t> pixels;   // 0x00RRGGBB, row by row from the top
+  std::vector<std::uint8_t> drawn;     // 1 where the window drew; only these pixels show
+
+  // Gives the surface a new size; every pixel starts undrawn.
+  void Resize(int w, int h) {
+    width = w < 0 ? 0 : w;
+    height = h < 0 ? 0 : h;
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    pixels.assign(n, 0);
+    drawn.assign(n, 0);
+  }
+};
+
+using WindowId = std::uint64_t;  // a driver's own name for a window; 0 is none
+
+struct WindowSpec {
+  RECT bounds{};      // outer rectangle in screen coordinates
+  DWORD style = 0;    // WS_* of the window
+  DWORD ex_style = 0; // WS_EX_* of the window
+};
+
+// What a display reports back. Called only from Dispatch(), on the caller's thread.
+class DisplayEvents {
+ public:
+  virtual void Exposed(WindowId window) = 0;                 // part of it must be redrawn
+  virtual void Activated(WindowId window, bool active) = 0;  // it gained or lost activation
+  virtual void CloseRequested(WindowId window) = 0;          // the user asked to close it
+  virtual void KeyPressed(WindowId window, UINT virtual_key, bool alt) = 0;  // VK_* code
+  virtual void ConnectionLost() = 0;                         // the display went away
+
+ protected:
+  ~DisplayEvents() = default;
+};
+
+class DisplayDriver {
+ public:
+  virtual ~DisplayDriver() = default;
+
+  virtual SIZE ScreenSize() = 0;
+  virtual bool WorkArea(RECT* area) = 0;  // false when the display has no work area to give
+  virtual int BitsPerPixel() = 0;
+
+  virtual WindowId CreateWindow(const WindowSpec& spec) = 0;  // 0 when it cannot
+  virtual void MoveWindow(WindowId window, const RECT& bounds) = 0;
+  virtual void ShowWindow(WindowId window, bool foreground) = 0;
+  virtual void HideWindow(WindowId window) = 0;
+  virtual void Present(WindowId window, const Surface& surface) = 0;
+  virtual void DestroyWindow(WindowId window) = 0;
+
+  // A descriptor that becomes readable when events are waiting, or -1 when the driver has
+  // none (its events are then only those it queues itself, seen by Dispatch()).
+  virtual int EventFd() = 0;
+  // Delivers every pending event; returns without waiting.
+  virtual void Dispatch(DisplayEvents& events) = 0;
+};
+
+// The display the layer uses: the one a test installed, else the X11 module opened on first
+// use. nullptr when there is no display.
+DisplayDriver* Display();
+// Replaces the display (tests); nullptr leaves the layer with none.
+void InstallDisplay(std::unique_ptr<DisplayDriver> driver);
+
+}  // namespace vek::drivers
+
+// The entry point of a display module: a new driver on the default display, or nullptr.
+extern "C" vek::drivers::DisplayDriver* vek_display_module_open();
