@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The test command: set-up, configure and build in build/, then every test under CTest.
+# The end-to-end tests get an Xvfb of their own, started here; its display is in DISPLAY.
+# Exits non-zero on any failure.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+bash scripts/setup-deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+
+# One X server for the end-to-end tests, kept alive between clients (-noreset) so that
+# the root properties and background a test sets survive from one step to the next.
+xvfb_log=$(mktemp)
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 >"$xvfb_log" 2>&1 3>"$xvfb_log.fd" &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$xvfb_log" "$xvfb_log.fd"' EXIT
+for _ in $(seq 100); do
+  [ -s "$xvfb_log.fd" ] && break
+  sleep 0.1
+done
+[ -s "$xvfb_log.fd" ] || { echo "Xvfb did not start:" >&2; cat "$xvfb_log" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$xvfb_log.fd")"
+
+ctest --test-dir build --output-on-failure -j"$jobs"
