@@ -37,8 +37,8 @@ WINBASEAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME *lpSystemTime,
 WINBASEAPI BOOL WINAPI FileTimeToSystemTime(const FILETIME *lpFileTime,
                                             LPSYSTEMTIME lpSystemTime);
 
-/* Formats into lpOut, which receives at most 1024 characters and the NUL. Returns the
-** number of characters stored, without the NUL. */
+/* Formats into lpOut, which receives at most 1024 bytes: up to 1023 characters and the
+** NUL. Returns the number of characters stored, without the NUL. */
 WINBASEAPI int WINAPIV wsprintfA(LPSTR lpOut, LPCSTR lpFmt, ...);
 
 /* Resource types, as integer identifiers. */
