@@ -2,7 +2,7 @@
 ** (see windows.h).
 **
 ** Divided into: procedures and records; messages and their parameters; styles; placement,
-** metrics and show states; resource types; the functions.
+** metrics and show states; the functions. The resource types are in winbase.h.
 */
 #ifndef VEK_WINUSER_H
 #define VEK_WINUSER_H
@@ -208,19 +208,6 @@ VEK_STATIC_ASSERT(sizeof(PAINTSTRUCT) == 72, "PAINTSTRUCT is 72 bytes in a 64-bi
 #define SW_SHOWNA 8
 #define SW_RESTORE 9
 #define SW_SHOWDEFAULT 10
-
-/* ---- Resource types --------------------------------------------------------------------- */
-
-#define RT_CURSOR MAKEINTRESOURCE(1)
-#define RT_BITMAP MAKEINTRESOURCE(2)
-#define RT_ICON MAKEINTRESOURCE(3)
-#define RT_MENU MAKEINTRESOURCE(4)
-#define RT_DIALOG MAKEINTRESOURCE(5)
-#define RT_STRING MAKEINTRESOURCE(6)
-#define RT_RCDATA MAKEINTRESOURCE(10)
-#define RT_GROUP_CURSOR MAKEINTRESOURCE(12)
-#define RT_GROUP_ICON MAKEINTRESOURCE(14)
-#define RT_VERSION MAKEINTRESOURCE(16)
 
 /* ---- Functions -------------------------------------------------------------------------- */
 
