@@ -2,15 +2,28 @@
 # The test command: set-up, configure and build in build/, then every test under CTest.
 # The end-to-end tests get an Xvfb of their own, started here; its display is in DISPLAY.
 # Exits non-zero on any failure.
+#
+#   scripts/test.sh              the normal build, in build/
+#   scripts/test.sh --sanitize   the same suite built with AddressSanitizer and
+#                                UndefinedBehaviorSanitizer, in build-sanitize/
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
+build=build
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${1:-}" = --sanitize ]; then
+  build=build-sanitize
+  options+=(-DVEK_SANITIZE=ON)
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+
 bash scripts/setup-deps.sh
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
+cmake -S . -B "$build" "${options[@]}" >/dev/null
+cmake --build "$build" -j"$jobs"
 
 # One X server for the end-to-end tests, kept alive between clients (-noreset) so that
 # the root properties and background a test sets survive from one step to the next.
@@ -25,4 +38,4 @@ done
 [ -s "$xvfb_log.fd" ] || { echo "Xvfb did not start:" >&2; cat "$xvfb_log" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$xvfb_log.fd")"
 
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs"
