@@ -1,0 +1,98 @@
+// pixels.cpp: reading a bitmap as RGB pixels and drawing RGB pixels onto a context.
+#include "gdi/pixels.h"
+
+#include <algorithm>
+
+#include "gdi/objects.h"
+
+namespace vek::gdi {
+namespace {
+
+// What a context draws into: a window's surface or a memory context's bitmap, with the
+// rectangle of context coordinates that may be drawn and where context (0, 0) lies in it.
+struct Target {
+  drivers::Surface* surface = nullptr;  // set for surface contexts
+  Dib* dib = nullptr;                   // set for memory contexts
+  std::int64_t left = 0, top = 0, right = 0, bottom = 0;  // drawable part, context coordinates
+  std::int64_t dx = 0, dy = 0;          // context to target coordinates
+
+  void Put(std::int64_t x, std::int64_t y, std::uint32_t rgb) const {
+    const std::int64_t tx = x + dx, ty = y + dy;
+    if (surface != nullptr) {
+      const std::size_t i = static_cast<std::size_t>(ty) * static_cast<std::size_t>(surface->width) + static_cast<std::size_t>(tx);
+      surface->pixels[i] = rgb & 0xFFFFFF;
+      surface->drawn[i] = 1;
+    } else {
+      dib->SetPixel(static_cast<int>(tx), static_cast<int>(ty), rgb);
+    }
+  }
+};
+
+std::optional<Target> TargetOf(HDC hdc) {
+  DeviceContext* dc = Contexts().Find(hdc);
+  if (dc == nullptr) return std::nullopt;
+  Target t;
+  if (dc->memory) {
+    Bitmap* bitmap = Bitmaps().Find(dc->bitmap);
+    if (bitmap == nullptr || bitmap->stock) return std::nullopt;  // the stock bitmap stays as it is
+    t.dib = &bitmap->dib;
+    t.right = bitmap->dib.width;
+    t.bottom = bitmap->dib.height;
+    return t;
+  }
+  // The extent from the origin, cut to the surface as it is now.
+  drivers::Surface& s = *dc->surface;
+  t.surface = &s;
+  t.dx = dc->origin.x;
+  t.dy = dc->origin.y;
+  t.left = std::max<std::int64_t>(0, -t.dx);
+  t.top = std::max<std::int64_t>(0, -t.dy);
+  t.right = std::min<std::int64_t>(dc->extent.cx, s.width - t.dx);
+  t.bottom = std::min<std::int64_t>(dc->extent.cy, s.height - t.dy);
+  return t;
+}
+
+}  // namespace
+
+std::optional<Picture> ReadBitmapPixels(HBITMAP bitmap) {
+  const Bitmap* b = Bitmaps().Find(bitmap);
+  if (b == nullptr) return std::nullopt;
+  Picture picture;
+  picture.width = b->dib.width;
+  picture.height = b->dib.height;
+  picture.pixels.reserve(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(b->dib.Pixel(x, y));
+  }
+  return picture;
+}
+
+bool DrawPixels(HDC hdc, int x, int y, const Picture& picture, const std::vector<std::uint8_t>* transparent) {
+  const std::size_t count = static_cast<std::size_t>(std::max(picture.width, 0)) * static_cast<std::size_t>(std::max(picture.height, 0));
+  if (picture.pixels.size() != count || (transparent != nullptr && transparent->size() != count)) return false;
+  const auto target = TargetOf(hdc);
+  if (!target) return Contexts().Find(hdc) != nullptr;  // a context with nothing to draw into
+  const std::int64_t x0 = std::max<std::int64_t>(x, target->left), x1 = std::min<std::int64_t>(std::int64_t{x} + picture.width, target->right);
+  const std::int64_t y0 = std::max<std::int64_t>(y, target->top), y1 = std::min<std::int64_t>(std::int64_t{y} + picture.height, target->bottom);
+  for (std::int64_t cy = y0; cy < y1; ++cy) {
+    for (std::int64_t cx = x0; cx < x1; ++cx) {
+      const std::size_t i = static_cast<std::size_t>(cy - y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(cx - x);
+      if (transparent == nullptr || (*transparent)[i] == 0) target->Put(cx, cy, picture.pixels[i]);
+    }
+  }
+  return true;
+}
+
+bool FillSolid(HDC hdc, const RECT& rect, COLORREF color) {
+  const auto target = TargetOf(hdc);
+  if (!target) return Contexts().Find(hdc) != nullptr;
+  const std::uint32_t rgb = (std::uint32_t{GetRValue(color)} << 16) | (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color);
+  const std::int64_t x0 = std::max<std::int64_t>(rect.left, target->left), x1 = std::min<std::int64_t>(rect.right, target->right);
+  const std::int64_t y0 = std::max<std::int64_t>(rect.top, target->top), y1 = std::min<std::int64_t>(rect.bottom, target->bottom);
+  for (std::int64_t cy = y0; cy < y1; ++cy) {
+    for (std::int64_t cx = x0; cx < x1; ++cx) target->Put(cx, cy, rgb);
+  }
+  return true;
+}
+
+}  // namespace vek::gdi
