@@ -1,0 +1,26 @@
+// atoms.cpp: the atoms the driver speaks with the window manager in, interned once.
+#include "drivers/x11/atoms.h"
+
+#include <array>
+
+namespace vek::x11 {
+
+Atoms InternAtoms(::Display* display) {
+  std::array<char*, 9> names{
+      const_cast<char*>("WM_PROTOCOLS"),
+      const_cast<char*>("WM_DELETE_WINDOW"),
+      const_cast<char*>("_MOTIF_WM_HINTS"),
+      const_cast<char*>("_NET_WM_STATE"),
+      const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR"),
+      const_cast<char*>("_NET_WM_STATE_SKIP_PAGER"),
+      const_cast<char*>("_NET_ACTIVE_WINDOW"),
+      const_cast<char*>("_NET_WORKAREA"),
+      const_cast<char*>("_NET_CURRENT_DESKTOP"),
+  };
+  std::array<Atom, 9> atoms{};
+  XInternAtoms(display, names.data(), static_cast<int>(names.size()), False, atoms.data());
+  return Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4],
+               atoms[5], atoms[6], atoms[7], atoms[8]};
+}
+
+}  // namespace vek::x11

@@ -1,0 +1,27 @@
+// errors.cpp: the silent Xlib error handlers.
+//
+// Xlib calls the protocol error handler for every error reply and, on a broken connection,
+// first the I/O error handler and then the connection's exit handler; by default the first
+// two print and the last calls exit(). Here none of them prints, and the exit handler returns,
+// which leaves the connection marked dead: later Xlib calls on it return at once.
+#include "drivers/x11/errors.h"
+
+namespace vek::x11 {
+namespace {
+
+int IgnoreError(::Display*, XErrorEvent*) { return 0; }
+
+int IgnoreIoError(::Display*) { return 0; }
+
+void MarkLost(::Display*, void* lost) { *static_cast<bool*>(lost) = true; }
+
+}  // namespace
+
+void SilenceXlib() {
+  XSetErrorHandler(IgnoreError);
+  XSetIOErrorHandler(IgnoreIoError);
+}
+
+void SurviveLoss(::Display* display, bool* lost) { XSetIOErrorExitHandler(display, MarkLost, lost); }
+
+}  // namespace vek::x11

@@ -1,0 +1,88 @@
+// wm_hints.cpp: what the driver tells the window manager about a window.
+//
+// ICCCM properties (WM_PROTOCOLS, WM_CLASS, WM_HINTS, WM_NORMAL_HINTS), the Motif
+// decoration hint that window managers still honour, and the EWMH state and activation
+// request. The window stays an ordinary managed window: it is neither override-redirect nor
+// kept above others, so windows brought forward later can cover it.
+#include "drivers/x11/wm_hints.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <array>
+#include <vector>
+
+namespace vek::x11 {
+namespace {
+
+constexpr DWORD kFrameStyles = WS_CAPTION | WS_BORDER | WS_DLGFRAME | WS_THICKFRAME;
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+constexpr long kMotifHintsDecorations = 1L << 1;  // the decorations field is valid
+constexpr int kMotifHintsLength = 5;
+
+char kResourceName[] = "vek";
+char kResourceClass[] = "Vek";
+
+int WidthOf(const RECT& r) { return r.right - r.left > 0 ? r.right - r.left : 1; }
+int HeightOf(const RECT& r) { return r.bottom - r.top > 0 ? r.bottom - r.top : 1; }
+
+}  // namespace
+
+void DescribeWindow(::Display* display, Window window, const Atoms& atoms, const drivers::WindowSpec& spec) {
+  Atom protocols[] = {atoms.wm_delete_window};
+  XSetWMProtocols(display, window, protocols, 1);
+
+  XClassHint class_hint{kResourceName, kResourceClass};
+  XWMHints wm_hints{};
+  wm_hints.flags = InputHint | StateHint;
+  wm_hints.input = True;  // keys reach it through the focus the window manager gives
+  wm_hints.initial_state = NormalState;
+  XSetWMProperties(display, window, nullptr, nullptr, nullptr, 0, nullptr, &wm_hints, &class_hint);
+
+  if ((spec.style & kFrameStyles) == 0) {
+    const std::array<long, kMotifHintsLength> hints{kMotifHintsDecorations, 0, 0, 0, 0};
+    XChangeProperty(display, window, atoms.motif_wm_hints, atoms.motif_wm_hints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints.data()), kMotifHintsLength);
+  }
+}
+
+void SetPlacementHints(::Display* display, Window window, const drivers::WindowSpec& spec) {
+  XSizeHints hints{};
+  hints.flags = USPosition | PPosition | USSize | PSize;
+  hints.x = spec.bounds.left;
+  hints.y = spec.bounds.top;
+  hints.width = WidthOf(spec.bounds);
+  hints.height = HeightOf(spec.bounds);
+  if ((spec.style & WS_THICKFRAME) == 0) {
+    hints.flags |= PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = hints.width;
+    hints.min_height = hints.max_height = hints.height;
+  }
+  XSetWMNormalHints(display, window, &hints);
+}
+
+void SetInitialState(::Display* display, Window window, const Atoms& atoms, DWORD ex_style) {
+  std::vector<Atom> state;
+  if (ex_style & WS_EX_TOOLWINDOW) {
+    state.push_back(atoms.net_wm_state_skip_taskbar);
+    state.push_back(atoms.net_wm_state_skip_pager);
+  }
+  XChangeProperty(display, window, atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(state.data()), static_cast<int>(state.size()));
+}
+
+void RequestActivation(::Display* display, Window window, const Atoms& atoms) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = atoms.net_active_window;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;            // source indication: an application
+  event.xclient.data.l[1] = CurrentTime;  // no user event to date the request with
+  event.xclient.data.l[2] = 0;            // the requester has no active window
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+}
+
+}  // namespace vek::x11

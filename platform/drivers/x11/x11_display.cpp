@@ -1,0 +1,331 @@
+// x11_display.cpp: the display driver that puts the layer's windows on an X server.
+//
+// Divided into: opening and closing the connection; what the screen offers (size, work
+// area, depth); windows (create, place, show, hide, present, destroy); and events.
+//
+// Every request is flushed at the end of the call that makes it and nothing outside
+// WorkArea() waits for a reply, so events are read from the socket only by Dispatch(), which
+// also drains what Xlib has already queued. After the connection breaks every call returns
+// at once and Dispatch() reports the loss, once.
+#include "drivers/x11/x11_display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+#include "drivers/x11/errors.h"
+#include "drivers/x11/keys.h"
+#include "drivers/x11/shape.h"
+#include "drivers/x11/wm_hints.h"
+
+namespace vek::x11 {
+namespace {
+
+constexpr int kMaxCoordinate = 32767;  // X positions and sizes are 16-bit
+constexpr long kMaxCardinals = 4096;   // more than any _NET_WORKAREA of real desktops
+
+// A window's bounds as X geometry: positions clamped to 16 bits, sizes to 1..32767
+// (X has no empty windows; an empty window is a 1x1 one with an empty shape).
+struct Geometry {
+  int x = 0;              // left edge on the root
+  int y = 0;              // top edge on the root
+  unsigned width = 1;     // pixels
+  unsigned height = 1;    // pixels
+};
+
+Geometry GeometryOf(const RECT& bounds) {
+  const auto clamp_position = [](LONG v) { return std::clamp<LONG>(v, -kMaxCoordinate - 1, kMaxCoordinate); };
+  const auto clamp_size = [](LONG from, LONG to) {
+    const long long size = static_cast<long long>(to) - from;
+    return static_cast<unsigned>(std::clamp<long long>(size, 1, kMaxCoordinate));
+  };
+  return {clamp_position(bounds.left), clamp_position(bounds.top), clamp_size(bounds.left, bounds.right),
+          clamp_size(bounds.top, bounds.bottom)};
+}
+
+// The 32-bit CARDINALs of a root property; empty when it is missing or of another type.
+std::vector<unsigned long> ReadCardinals(::Display* display, Atom property) {
+  std::vector<unsigned long> values;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, kMaxCardinals, False, XA_CARDINAL,
+                         &type, &format, &count, &remaining, &data) != Success) {
+    return values;
+  }
+  if (type == XA_CARDINAL && format == 32 && data) {
+    // Xlib hands 32-bit items over as longs, whatever a long's size.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    values.assign(items, items + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+LONG ToLong(long long v) {
+  return static_cast<LONG>(std::clamp<long long>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
+
+}  // namespace
+
+// --- The connection -----------------------------------------------------------------------
+
+std::unique_ptr<X11Display> X11Display::Open() {
+  SilenceXlib();
+  ::Display* display = XOpenDisplay(nullptr);
+  if (!display) return nullptr;
+  return std::unique_ptr<X11Display>(new X11Display(display));
+}
+
+X11Display::X11Display(::Display* display) : display_(display) {
+  SurviveLoss(display_, &lost_);
+  atoms_ = InternAtoms(display_);
+  int event_base = 0;
+  int error_base = 0;
+  has_shape_ = XShapeQueryExtension(display_, &event_base, &error_base);
+
+  const int screen = DefaultScreen(display_);
+  const int depth = DefaultDepth(display_, screen);
+  int count = 0;
+  if (XPixmapFormatValues* formats = XListPixmapFormats(display_, &count)) {
+    for (int i = 0; i < count; ++i) {
+      if (formats[i].depth == depth) bits_per_pixel_ = formats[i].bits_per_pixel;
+    }
+    XFree(formats);
+  }
+  format_ = PixelFormatOf(*DefaultVisual(display_, screen), depth, bits_per_pixel_);
+  gc_ = XCreateGC(display_, RootWindow(display_, screen), 0, nullptr);
+}
+
+X11Display::~X11Display() {
+  if (!lost_) {
+    for (const auto& [window, state] : windows_) XDestroyWindow(display_, window);
+    XFreeGC(display_, gc_);
+  }
+  XCloseDisplay(display_);
+}
+
+void X11Display::Flush() {
+  if (!lost_) XFlush(display_);
+}
+
+X11Display::WindowState* X11Display::Find(drivers::WindowId window) {
+  if (lost_) return nullptr;
+  const auto it = windows_.find(static_cast<Window>(window));
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+// --- The screen ---------------------------------------------------------------------------
+
+SIZE X11Display::ScreenSize() {
+  const int screen = DefaultScreen(display_);
+  return SIZE{DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+}
+
+// The window manager's work area of the current desktop; the whole screen when it gives none.
+bool X11Display::WorkArea(RECT* area) {
+  if (lost_ || !area) return false;
+  const SIZE screen = ScreenSize();
+  *area = RECT{0, 0, screen.cx, screen.cy};
+  const std::vector<unsigned long> desktop = ReadCardinals(display_, atoms_.net_current_desktop);
+  const unsigned long current = desktop.empty() ? 0 : desktop[0];
+  const std::vector<unsigned long> areas = ReadCardinals(display_, atoms_.net_workarea);
+  if (current < areas.size() / 4) {
+    const unsigned long* a = &areas[current * 4];
+    const auto x = static_cast<long long>(a[0] & 0xFFFFFFFFul);
+    const auto y = static_cast<long long>(a[1] & 0xFFFFFFFFul);
+    const auto w = static_cast<long long>(a[2] & 0xFFFFFFFFul);
+    const auto h = static_cast<long long>(a[3] & 0xFFFFFFFFul);
+    if (w > 0 && h > 0) *area = RECT{ToLong(x), ToLong(y), ToLong(x + w), ToLong(y + h)};
+  }
+  return !lost_;
+}
+
+// The size of a pixel of the default depth in an image, as Windows counts a display's bits
+// per pixel: 32 for the usual 24-bit colour.
+int X11Display::BitsPerPixel() { return bits_per_pixel_; }
+
+// --- Windows ------------------------------------------------------------------------------
+
+drivers::WindowId X11Display::CreateWindow(const drivers::WindowSpec& spec) {
+  if (lost_ || !has_shape_ || !format_) return 0;
+  const int screen = DefaultScreen(display_);
+  const Geometry g = GeometryOf(spec.bounds);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixmap = None;  // the server paints nothing of its own
+  attributes.border_pixel = 0;
+  attributes.colormap = DefaultColormap(display_, screen);
+  attributes.event_mask = ExposureMask | FocusChangeMask | KeyPressMask | StructureNotifyMask;
+  const Window window = XCreateWindow(display_, RootWindow(display_, screen), g.x, g.y, g.width, g.height, 0,
+                                      format_->depth, InputOutput, DefaultVisual(display_, screen),
+                                      CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+  if (window == None) return 0;
+  // Nothing is drawn yet, so nothing of the window shows.
+  XShapeCombineRectangles(display_, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
+  DescribeWindow(display_, window, atoms_, spec);
+  SetPlacementHints(display_, window, spec);
+  WindowState state;
+  state.spec = spec;
+  windows_.emplace(window, std::move(state));
+  Flush();
+  return window;
+}
+
+void X11Display::MoveWindow(drivers::WindowId window, const RECT& bounds) {
+  WindowState* state = Find(window);
+  if (!state) return;
+  state->spec.bounds = bounds;
+  SetPlacementHints(display_, window, state->spec);
+  const Geometry g = GeometryOf(bounds);
+  XMoveResizeWindow(display_, window, g.x, g.y, g.width, g.height);
+  Flush();
+}
+
+// Maps the window; in the foreground also raises it, asks the window manager to activate it
+// and takes the input focus once the map has happened (which is all there is without one).
+void X11Display::ShowWindow(drivers::WindowId window, bool foreground) {
+  WindowState* state = Find(window);
+  if (!state) return;
+  if (!state->mapped) {
+    SetInitialState(display_, window, atoms_, state->spec.ex_style);
+    if (foreground) {
+      XMapRaised(display_, window);
+    } else {
+      XMapWindow(display_, window);
+    }
+    state->mapped = true;
+    state->focus_on_map = foreground;
+  } else if (foreground) {
+    XRaiseWindow(display_, window);
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+  }
+  if (foreground) RequestActivation(display_, window, atoms_);
+  Flush();
+}
+
+void X11Display::HideWindow(drivers::WindowId window) {
+  WindowState* state = Find(window);
+  if (!state || !state->mapped) return;
+  XWithdrawWindow(display_, window, DefaultScreen(display_));
+  state->mapped = false;
+  state->focus_on_map = false;
+  Flush();
+}
+
+// Puts the surface's pixels on the window, then makes its shape the drawn set if that changed,
+// so that newly shown pixels already hold the new picture.
+void X11Display::Present(drivers::WindowId window, const drivers::Surface& surface) {
+  WindowState* state = Find(window);
+  if (!state) return;
+  const std::size_t count = static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height);
+  if (surface.width <= 0 || surface.height <= 0 || surface.pixels.size() != count || surface.drawn.size() != count) {
+    return;
+  }
+  const bool any_drawn = std::find(surface.drawn.begin(), surface.drawn.end(), 1) != surface.drawn.end();
+  if (any_drawn) {
+    ConvertSurface(*format_, surface, &state->image);
+    XImage image{};
+    image.width = surface.width;
+    image.height = surface.height;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(state->image.data());
+    image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = image.byte_order;
+    image.bitmap_pad = 32;
+    image.depth = format_->depth;
+    image.bits_per_pixel = format_->bits_per_pixel;
+    image.bytes_per_line = surface.width * (format_->bits_per_pixel / 8);
+    XInitImage(&image);
+    XPutImage(display_, window, gc_, &image, 0, 0, 0, 0, std::min(surface.width, kMaxCoordinate),
+              std::min(surface.height, kMaxCoordinate));
+  }
+  if (!state->shaped || state->shape != surface.drawn) {
+    std::vector<XRectangle> rects = DrawnRectangles(surface);
+    XShapeCombineRectangles(display_, window, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                            ShapeSet, YXBanded);
+    state->shape = surface.drawn;
+    state->shaped = true;
+  }
+  Flush();
+}
+
+void X11Display::DestroyWindow(drivers::WindowId window) {
+  if (!Find(window)) return;
+  windows_.erase(static_cast<Window>(window));
+  XDestroyWindow(display_, window);
+  Flush();
+}
+
+// --- Events -------------------------------------------------------------------------------
+
+int X11Display::EventFd() { return lost_ ? -1 : ConnectionNumber(display_); }
+
+void X11Display::Dispatch(drivers::DisplayEvents& events) {
+  while (!lost_ && XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    Handle(event, events);
+  }
+  if (lost_ && !loss_reported_) {
+    loss_reported_ = true;
+    events.ConnectionLost();
+  }
+}
+
+// Turns one X event into at most one report. A report is the last thing done, since the
+// layer may destroy the window while it handles it.
+void X11Display::Handle(const XEvent& event, drivers::DisplayEvents& events) {
+  WindowState* state = Find(event.xany.window);
+  if (!state) return;
+  const drivers::WindowId window = event.xany.window;
+  switch (event.type) {
+    case Expose:
+      if (event.xexpose.count == 0) events.Exposed(window);
+      break;
+    case FocusIn:
+    case FocusOut: {
+      // Grabs (a window manager's key bindings) and pointer-following focus do not move
+      // activation; nor does focus passing between the window and its children.
+      const XFocusChangeEvent& focus = event.xfocus;
+      if (focus.mode == NotifyGrab || focus.mode == NotifyUngrab || focus.detail == NotifyPointer ||
+          focus.detail == NotifyInferior) {
+        break;
+      }
+      const bool active = event.type == FocusIn;
+      if (state->active == active) break;
+      state->active = active;
+      events.Activated(window, active);
+      break;
+    }
+    case ClientMessage:
+      if (event.xclient.message_type == atoms_.wm_protocols && event.xclient.format == 32 &&
+          static_cast<Atom>(event.xclient.data.l[0]) == atoms_.wm_delete_window) {
+        events.CloseRequested(window);
+      }
+      break;
+    case KeyPress: {
+      XKeyEvent key = event.xkey;
+      const UINT vk = VirtualKeyOf(XLookupKeysym(&key, 0));
+      if (vk != 0) events.KeyPressed(window, vk, (key.state & Mod1Mask) != 0);
+      break;
+    }
+    case MapNotify:
+      if (state->focus_on_map) {
+        state->focus_on_map = false;
+        XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+        Flush();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace vek::x11
