@@ -71,6 +71,7 @@ void PutNumber(Output& out, const Spec& spec, std::uint32_t magnitude, bool nega
   char digits[16];
   std::size_t n = sizeof digits;
   const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  const bool zero = magnitude == 0;
   // A precision of 0 prints nothing for the value 0, as C's printf does.
   if (magnitude != 0 || spec.precision != 0) {
     do {
@@ -80,7 +81,7 @@ void PutNumber(Output& out, const Spec& spec, std::uint32_t magnitude, bool nega
   }
   std::string_view lead;
   if (negative) lead = "-";
-  else if (spec.prefix && base == 16 && n != sizeof digits) lead = upper ? "0X" : "0x";
+  else if (spec.prefix && base == 16 && !zero) lead = upper ? "0X" : "0x";
   PutField(out, spec, lead, std::string_view(digits + n, sizeof digits - n), spec.precision);
 }
 
