@@ -50,6 +50,9 @@ class DisplayEvents {
   virtual void CloseRequested(WindowId window) = 0;          // the user asked to close it
   virtual void KeyPressed(WindowId window, UINT virtual_key, bool alt) = 0;  // VK_* code
   virtual void ConnectionLost() = 0;                         // the display went away
+  // The user clicked the window at `at` (window coordinates); a click on a window that is
+  // not active also activates it. Drivers need not report clicks.
+  virtual void Clicked(WindowId window, POINT at) { (void)window, (void)at; }
 
  protected:
   ~DisplayEvents() = default;

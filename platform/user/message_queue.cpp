@@ -1,0 +1,60 @@
+// message_queue.cpp: the queue of posted messages and its wake descriptor.
+#include "user/message_queue.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace vek::user {
+
+MessageQueue& MessageQueue::Get() {
+  static MessageQueue queue;
+  return queue;
+}
+
+MessageQueue::MessageQueue() : wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+MessageQueue::~MessageQueue() {
+  if (wake_fd_ >= 0) close(wake_fd_);
+}
+
+void MessageQueue::Post(const MSG& message) {
+  {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(message);
+  }
+  const std::uint64_t one = 1;
+  // A full counter already wakes the reader; nothing else can go wrong with an eventfd.
+  [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+}
+
+std::optional<MSG> MessageQueue::Find(HWND hwnd, UINT min, UINT max, bool remove) {
+  const bool all = min == 0 && max == 0;
+  std::lock_guard lock(mutex_);
+  for (auto it = messages_.begin(); it != messages_.end(); ++it) {
+    if (hwnd && it->hwnd != hwnd) continue;
+    if (!all && (it->message < min || it->message > max)) continue;
+    MSG found = *it;
+    if (remove) messages_.erase(it);
+    return found;
+  }
+  return std::nullopt;
+}
+
+void MessageQueue::DropFor(HWND hwnd) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(messages_, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+}
+
+void MessageQueue::Clear() {
+  std::lock_guard lock(mutex_);
+  messages_.clear();
+}
+
+void MessageQueue::Drain() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] ssize_t n = read(wake_fd_, &count, sizeof count);
+}
+
+}  // namespace vek::user

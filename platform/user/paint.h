@@ -1,0 +1,25 @@
+// paint.h: update regions and the windows waiting for WM_PAINT.
+//
+// A window's update region is kept as the smallest rectangle around everything invalidated
+// since it was last painted; the erase flag says whether any of those invalidations asked
+// for the background to be erased.
+#pragma once
+
+#include <windows.h>
+
+#include "user/window.h"
+
+namespace vek::user {
+
+// Invalidates the whole client area.
+void InvalidateWhole(Window& window, bool erase);
+
+// The front-most visible window (among `hwnd` alone, when not NULL) with something to
+// repaint, or NULL.
+HWND WindowToPaint(HWND hwnd);
+
+// Fills `area` (client coordinates) of the window's surface with `colour` (0x00RRGGBB), as
+// the default erase does.
+void FillClient(Window& window, const RECT& area, std::uint32_t colour);
+
+}  // namespace vek::user
