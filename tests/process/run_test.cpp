@@ -1,0 +1,263 @@
+// Process-level tests of vek: the real binary under faketime, against hives imported with
+// vek-reg from .reg files, as a user runs it at login.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exit_code = -1;  // the exit status, or -1 when the process did not exit normally
+  std::string out;     // what it wrote to stdout
+  std::string err;     // what it wrote to stderr
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path BuildDir() {
+  const char* dir = std::getenv("VEK_BUILD_DIR");
+  return dir != nullptr ? fs::path(dir) : fs::current_path();
+}
+
+// Runs argv (found through PATH) with exactly `env`, its output caught in files of `folder`.
+Outcome Run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const fs::path& folder) {
+  const fs::path out = folder / "stdout", err = folder / "stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    std::vector<char*> args, vars;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& v : env) vars.push_back(const_cast<char*>(v.c_str()));
+    args.push_back(nullptr);
+    vars.push_back(nullptr);
+    execvpe(args[0], args.data(), vars.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Outcome outcome;
+  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.out = ReadFile(out);
+  outcome.err = ReadFile(err);
+  fs::remove(out);
+  fs::remove(err);
+  return outcome;
+}
+
+class VekProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("vek-process-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "home");
+    hive_ = folder_ / "registry.sqlite3";
+  }
+  void TearDown() override {
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(folder_);
+  }
+
+  // A clean environment: no display, so a run that gets to the popup ends there silently.
+  std::vector<std::string> Environment(const std::string& tz = "UTC") const {
+    return {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string(), "TZ=" + tz,
+            "VEK_REGISTRY=" + hive_.string()};
+  }
+
+  // Imports a .reg file (given as its bytes) into the hive.
+  void Import(const std::string& reg_file) {
+    const fs::path file = folder_ / "settings.reg";
+    std::ofstream(file, std::ios::binary) << reg_file;
+    const Outcome imported =
+        Run({(BuildDir() / "vek-reg").string(), "import", file.string()}, Environment(), folder_);
+    ASSERT_EQ(imported.exit_code, 0) << imported.err;
+  }
+
+  // vek at the given UTC time ("2024-03-05 12:00:00"), with extra arguments.
+  Outcome RunVek(const std::string& utc, const std::vector<std::string>& args = {},
+                 const std::string& tz = "UTC") {
+    std::vector<std::string> argv = {"faketime", utc + " UTC", (BuildDir() / "vek").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Run(argv, Environment(tz), folder_);
+  }
+
+  // The stamp as vek-reg shows it ("0x5"), or nothing when Day is missing.
+  std::optional<std::string> Day() {
+    const Outcome query = Run({(BuildDir() / "vek-reg").string(), "query",
+                               "HKCU\\Software\\Torvelin\\Quillory\\Vek", "/v", "Day"},
+                              Environment(), folder_);
+    if (query.exit_code != 0) return std::nullopt;
+    std::istringstream lines(query.out);
+    std::string name, type, data;
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      if (fields >> name >> type >> data && name == "Day") return type + " " + data;
+    }
+    return std::nullopt;
+  }
+
+  fs::path folder_;  // the test's own folder, removed afterwards
+  fs::path hive_;    // the hive file in it
+};
+
+// The settings as a REGEDIT4 file, from the product key down: `state` and `day` are
+// written as they stand ("dword:00000001"), empty ones are left out.
+std::string Settings(const std::string& state, const std::string& day, bool start_date = true,
+                     bool entry = true) {
+  std::string reg = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory]\r\n";
+  if (!state.empty()) reg += "\"State\"=" + state + "\r\n";
+  reg += "\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek]\r\n\"NoDays\"=dword:00000007\r\n";
+  if (!day.empty()) reg += "\"Day\"=" + day + "\r\n";
+  if (start_date) {
+    // 2024-03-02 20:00 UTC, the count 0x01DA6CDC3514A000 as its two halves.
+    reg += "\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\LastDate]\r\n"
+           "\"Low\"=dword:3514a000\r\n\"High\"=dword:01da6cdc\r\n";
+  }
+  if (entry) {
+    // Today's entry on 5 March: two whole days after the start date.
+    reg += "\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\1]\r\n"
+           "\"Picture\"=\"/nonexistent/1.bmp\"\r\n\"Sound\"=\"/nonexistent/1.wav\"\r\n";
+  }
+  return reg;
+}
+
+// Every path through the run ends with exit code 0 and no output, and leaves the stamp as
+// the gates say: the switch off leaves it, today's stamp stops the run, a new day stamps
+// it whether or not an entry is then found.
+TEST_F(VekProcess, EveryPathIsSilentAndStampsAsTheGatesSay) {
+  struct Case {
+    const char* what;
+    std::string reg;
+    std::string now;  // UTC
+    std::optional<std::string> day_after;
+  } cases[] = {
+      {"State missing", Settings("", "dword:00000004"), "2024-03-05 12:00:00", "REG_DWORD 0x4"},
+      {"State 0", Settings("dword:00000000", "dword:00000004"), "2024-03-05 12:00:00", "REG_DWORD 0x4"},
+      {"State 2", Settings("dword:00000002", ""), "2024-03-05 12:00:00", std::nullopt},
+      {"State \"1\"", Settings("\"1\"", "dword:00000004"), "2024-03-05 12:00:00", "REG_DWORD 0x4"},
+      {"today stamped", Settings("dword:00000001", "dword:00000005"), "2024-03-05 12:00:00", "REG_DWORD 0x5"},
+      {"65541 is day 5", Settings("dword:00000001", "dword:00010005"), "2024-03-05 12:00:00", "REG_DWORD 0x10005"},
+      {"Day missing", Settings("dword:00000001", ""), "2024-03-05 12:00:00", "REG_DWORD 0x5"},
+      {"no start date", Settings("dword:00000001", "dword:00000004", false), "2024-03-05 12:00:00", "REG_DWORD 0x5"},
+      {"start date today", Settings("dword:00000001", "dword:00000004"), "2024-03-02 23:00:00", "REG_DWORD 0x2"},
+      {"entry missing", Settings("dword:00000001", "dword:00000004", true, false), "2024-03-05 12:00:00", "REG_DWORD 0x5"},
+      {"entry found", Settings("dword:00000001", "dword:00000004"), "2024-03-05 12:00:00", "REG_DWORD 0x5"},
+      {"day 8 bytes long", Settings("dword:00000001", "hex(b):05,00,00,00,00,00,00,00"), "2024-03-05 12:00:00", "REG_DWORD 0x5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(hive_);
+    Import(c.reg);
+    const Outcome run = RunVek(c.now);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Day(), c.day_after);
+  }
+}
+
+// The day turns at 00:00 UTC whatever the local time zone, and only the day of the month
+// is compared.
+TEST_F(VekProcess, DayTurnsAtMidnightUtc) {
+  struct Case {
+    const char* what;
+    std::string now;  // UTC
+    std::string tz;
+    std::string day_after;
+  } cases[] = {
+      {"23:59 UTC, 09:59 next day in Brisbane", "2024-03-04 23:59:00", "Australia/Brisbane", "REG_DWORD 0x4"},
+      {"00:01 UTC", "2024-03-05 00:01:00", "Australia/Brisbane", "REG_DWORD 0x5"},
+      {"00:01 UTC, 16:01 the day before in Los Angeles", "2024-03-05 00:01:00", "America/Los_Angeles", "REG_DWORD 0x5"},
+      {"a month later, same day", "2024-04-04 12:00:00", "UTC", "REG_DWORD 0x4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(hive_);
+    Import(Settings("dword:00000001", "dword:00000004"));
+    EXPECT_EQ(RunVek(c.now, {}, c.tz).exit_code, 0);
+    EXPECT_EQ(Day(), c.day_after);
+  }
+}
+
+// Arguments change nothing: every run below stamps on its new day and stops on the same.
+TEST_F(VekProcess, ArgumentsChangeNothing) {
+  const std::vector<std::vector<std::string>> arguments = {
+      {"--help"}, {"/?"}, {"-x", "a b", ""}, {"\"quoted\"", "\\"}};
+  for (const auto& args : arguments) {
+    SCOPED_TRACE(args.front());
+    fs::remove(hive_);
+    Import(Settings("dword:00000001", "dword:00000004"));
+    const Outcome first = RunVek("2024-03-05 12:00:00", args);
+    EXPECT_EQ(first.exit_code, 0);
+    EXPECT_EQ(first.out + first.err, "");
+    EXPECT_EQ(Day(), "REG_DWORD 0x5");
+    const Outcome second = RunVek("2024-03-05 13:00:00", args);
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_EQ(second.out + second.err, "");
+  }
+}
+
+// Settings imported from a version 5 file (UTF-16LE with its byte-order mark) work alike.
+TEST_F(VekProcess, Version5FileWorksAlike) {
+  std::string text = Settings("dword:00000001", "dword:00000004");
+  text.replace(0, 8, "Windows Registry Editor Version 5.00");
+  std::string utf16 = "\xFF\xFE";
+  for (char c : text) utf16 += std::string{c, '\0'};
+  Import(utf16);
+  EXPECT_EQ(RunVek("2024-03-05 12:00:00").exit_code, 0);
+  EXPECT_EQ(Day(), "REG_DWORD 0x5");
+}
+
+// A missing hive stays missing: vek creates neither the file nor anything beside it.
+TEST_F(VekProcess, MissingHiveStaysMissing) {
+  const Outcome run = RunVek("2024-03-05 12:00:00");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out + run.err, "");
+  EXPECT_FALSE(fs::exists(hive_));
+  EXPECT_TRUE(fs::is_empty(folder_ / "home"));
+  for (const auto& entry : fs::directory_iterator(folder_))
+    EXPECT_EQ(entry.path().filename(), "home");
+}
+
+// A read-only hive is never written, on a new day too; the gate lets the run through.
+TEST_F(VekProcess, ReadOnlyHiveIsNeverWritten) {
+  Import(Settings("dword:00000001", "dword:00000004"));
+  fs::permissions(hive_, fs::perms::owner_read | fs::perms::group_read);
+  const std::string before = ReadFile(hive_);
+  const auto modified = fs::last_write_time(hive_);
+  const Outcome run = RunVek("2024-03-05 12:00:00");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out + run.err, "");
+  EXPECT_EQ(ReadFile(hive_), before);
+  EXPECT_EQ(fs::last_write_time(hive_), modified);
+  EXPECT_EQ(Day(), "REG_DWORD 0x4");
+  for (const auto& entry : fs::directory_iterator(folder_))
+    EXPECT_TRUE(entry.path().filename() == "home" || entry.path() == hive_ ||
+                entry.path().filename() == "settings.reg")
+        << entry.path();
+}
+
+}  // namespace
