@@ -1,0 +1,12 @@
+// testing.h: the sound device's hooks for tests. The virtual sound card itself is in
+// drivers/memory/sound.h.
+#pragma once
+
+#include <cstddef>
+
+namespace vek::testing {
+
+// The number of "waveaudio" devices open now.
+std::size_t OpenSoundDevices();
+
+}  // namespace vek::testing
