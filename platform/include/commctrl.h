@@ -23,9 +23,9 @@ DECLARE_HANDLE(HIMAGELIST);
 /* ImageList_Draw: how the mask is applied. */
 #define ILD_NORMAL 0x00000000
 #define ILD_TRANSPARENT 0x00000001
-#define ILD_MASK 0x00000010
 
-/* Colours of an image list's background and of ImageList_Draw's blend. */
+/* CLR_NONE: no background colour (ILD_NORMAL then draws through the mask too), or no mask
+** colour. CLR_DEFAULT as a mask colour: the colour of the bitmap's top-left pixel. */
 #define CLR_NONE 0xFFFFFFFF
 #define CLR_DEFAULT 0xFF000000
 
@@ -39,9 +39,14 @@ WINBASEAPI BOOL WINAPI ImageList_Destroy(HIMAGELIST himl);
 /* Adds the bitmap as one image, its pixels of exactly crMask transparent; the new index or
 ** -1. */
 WINBASEAPI int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask);
+/* The colour ILD_NORMAL fills masked pixels with (CLR_NONE, the default: none); returns the
+** previous one. */
+WINBASEAPI COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST himl, COLORREF clrBk);
 /* Removes image i, or all images when i is -1. */
 WINBASEAPI BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i);
-/* Draws image i onto hdcDst with its top-left corner at (x, y). */
+/* Draws image i onto hdcDst with its top-left corner at (x, y), clipped to the context.
+** ILD_TRANSPARENT leaves the masked pixels as they are; ILD_NORMAL fills them with the
+** background colour, or leaves them too when it is CLR_NONE. */
 WINBASEAPI BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle);
 /* The number of images in the list. */
 WINBASEAPI int WINAPI ImageList_GetImageCount(HIMAGELIST himl);
