@@ -4,7 +4,11 @@
 
 #include <windows.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -155,6 +159,49 @@ inline std::vector<std::uint8_t> BuildBmp(const BmpSpec& s) {
   out.insert(out.end(), pixels.begin(), pixels.end());
   Patch32(out, 2, static_cast<std::uint32_t>(out.size()));
   return out;
+}
+
+// A file in /tmp, removed when the object goes.
+class TempFile {
+ public:
+  explicit TempFile(const std::vector<std::uint8_t>& bytes) {
+    char name[] = "/tmp/vek-gdi-XXXXXX";
+    const int fd = mkstemp(name);
+    path_ = name;
+    if (fd >= 0) {
+      if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) path_.clear();
+      close(fd);
+    }
+  }
+  ~TempFile() {
+    if (!path_.empty()) std::remove(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string path_;  // the file, empty when it could not be written
+};
+
+// The picture loaded as the popup loads it: a DIB section from a file.
+inline HBITMAP LoadBmp(const BmpSpec& spec) {
+  TempFile file(BuildBmp(spec));
+  return static_cast<HBITMAP>(LoadImageA(nullptr, file.path(), IMAGE_BITMAP, 0, 0,
+                                         LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_CREATEDIBSECTION));
+}
+
+// A picture of `width` × `height` pixels of colour `index` of `colors` at `bits` per pixel;
+// up to 8 bits the table holds just `colors`.
+inline BmpSpec Plain(int bits, int width, int height, std::vector<RGBQUAD> colors, int index = 0) {
+  BmpSpec s;
+  s.bits = bits;
+  s.width = width;
+  s.height = height;
+  s.indexes.assign(static_cast<std::size_t>(width) * height, index);
+  s.colors_used = bits <= 8 ? static_cast<DWORD>(colors.size()) : 0;
+  s.colors = std::move(colors);
+  return s;
 }
 
 }  // namespace gdi_test

@@ -2,9 +2,6 @@
 // depth and compression, and over malformed and hostile ones.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
-
 #include "bmp_builder.h"
 #include "gdi/bmp_file.h"
 #include "gdi/testing.h"
@@ -12,6 +9,7 @@
 using gdi_test::BmpSpec;
 using gdi_test::BuildBmp;
 using gdi_test::HeaderKind;
+using gdi_test::TempFile;
 
 namespace {
 
@@ -214,27 +212,6 @@ TEST(BitmapFile, RunLengthGapsAreColourZero) {
   EXPECT_EQ(dib->Index(0, 0), 0u);
 }
 
-namespace {
-
-// A file in a temporary folder, removed at the end of the test.
-class TempFile {
- public:
-  explicit TempFile(const std::vector<std::uint8_t>& bytes) {
-    char name[] = "/tmp/vek-gdi-XXXXXX";
-    const int fd = mkstemp(name);
-    path_ = name;
-    FILE* f = fdopen(fd, "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
-  const char* path() const { return path_.c_str(); }
-
- private:
-  std::string path_;
-};
-
-}  // namespace
 
 // LoadImageA gives a DIB section of the file's depth and size that keeps its colour table,
 // and NULL for anything it cannot load.
