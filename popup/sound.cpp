@@ -3,8 +3,8 @@
 
 MCIERROR StartSound(HWND Window, LPCSTR Path)
 {
-    MCI_OPEN_PARMS OpenParms = {0};
-    MCI_PLAY_PARMS PlayParms = {0};
+    MCI_OPEN_PARMS OpenParms = {};
+    MCI_PLAY_PARMS PlayParms = {};
     MCIERROR Result;
 
     // Open the wave device on the sound file: by type name, not shared, no alias.
