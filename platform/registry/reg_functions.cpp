@@ -1,0 +1,308 @@
+// reg_functions.cpp: the Reg* functions: key handles and their rights, the checks of the
+// arguments, and the copying of names and data to the caller's buffers. What is stored
+// and how is the hive's affair (hive.h).
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kernel/handles.h"
+#include "registry/hive.h"
+#include "registry/journal.h"
+#include "registry/testing.h"
+
+namespace vek::registry {
+namespace {
+
+// Rights that need a hive that can be written.
+constexpr REGSAM kWriteRights =
+    KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
+// The longest value name, in bytes.
+constexpr std::size_t kMaxValueName = 16383;
+
+// An open key.
+struct Key {
+  KeyId id = 0;                           // its row in the hive
+  REGSAM access = 0;                      // the rights granted when it was opened
+  std::uint64_t generation = 0;           // the hive it was opened in (Hive::Generation)
+  std::string path;                       // below HKEY_CURRENT_USER, as callers spelled it
+  std::vector<std::string> subkeys;       // enumeration snapshot of the subkey names
+  std::uint64_t subkeysAt = ~0ull;        // Hive::WriteCount when it was taken
+  std::vector<std::string> values;        // enumeration snapshot of the value names
+  std::uint64_t valuesAt = ~0ull;         // Hive::WriteCount when it was taken
+};
+
+HandleTable<Key>& Keys() {
+  static HandleTable<Key> keys;
+  return keys;
+}
+
+// HKEY_CURRENT_USER: always open, with every right, in the current hive.
+Key& CurrentUser(std::uint64_t generation) {
+  static Key root;
+  if (root.id != kRootKey || root.generation != generation) {
+    root = Key();
+    root.id = kRootKey;
+    root.access = KEY_ALL_ACCESS;
+    root.generation = generation;
+  }
+  return root;
+}
+
+bool IsPredefined(HKEY key) {
+  const auto value = reinterpret_cast<std::uintptr_t>(key);
+  const auto first = reinterpret_cast<std::uintptr_t>(HKEY_CLASSES_ROOT);
+  const auto last = reinterpret_cast<std::uintptr_t>(HKEY_CURRENT_CONFIG);
+  return value >= first && value <= last;
+}
+
+// The key behind a handle. The other predefined roots have no hive: ERROR_FILE_NOT_FOUND.
+LSTATUS Resolve(HKEY handle, Key** out) {
+  Hive& hive = Hive::Get();
+  if (handle == HKEY_CURRENT_USER) {
+    *out = &CurrentUser(hive.Generation());
+    return ERROR_SUCCESS;
+  }
+  if (IsPredefined(handle)) return ERROR_FILE_NOT_FOUND;
+  Key* key = Keys().Find(handle);
+  if (!key || key->generation != hive.Generation()) return ERROR_INVALID_HANDLE;
+  *out = key;
+  return ERROR_SUCCESS;
+}
+
+std::string_view NameOf(LPCSTR name) { return name ? std::string_view(name) : std::string_view(); }
+
+std::string KeyPathOf(HKEY handle) {
+  Key* key = nullptr;
+  if (Resolve(handle, &key) == ERROR_SUCCESS) return key->path;
+  return IsPredefined(handle) ? "<root>" : "<invalid>";
+}
+
+std::string ChildPath(const Key& parent, std::string_view sub) {
+  if (parent.path.empty()) return std::string(sub);
+  if (sub.empty()) return parent.path;
+  return parent.path + "\\" + std::string(sub);
+}
+
+// Reports the call to the test journal and returns its result.
+LSTATUS Done(const char* function, const std::string& key, std::string_view name, DWORD access,
+             LSTATUS result) {
+  if (JournalOn()) Record(function, key, name, access, result);
+  return result;
+}
+
+LSTATUS Journaled(const char* function, HKEY handle, std::string_view name, DWORD access,
+                  LSTATUS result) {
+  if (JournalOn()) Record(function, KeyPathOf(handle), name, access, result);
+  return result;
+}
+
+// Copies a name with its NUL into a buffer of *chars characters; *chars becomes the
+// length without the NUL.
+LSTATUS CopyName(const std::string& name, LPSTR buffer, LPDWORD chars) {
+  if (*chars <= name.size()) return ERROR_MORE_DATA;
+  std::memcpy(buffer, name.data(), name.size());
+  buffer[name.size()] = '\0';
+  *chars = static_cast<DWORD>(name.size());
+  return ERROR_SUCCESS;
+}
+
+// The query's copy: the bytes as stored, or ERROR_MORE_DATA with the buffer untouched.
+LSTATUS ReadInto(const Key& key, std::string_view name, LPDWORD type, LPBYTE data,
+                 LPDWORD size) {
+  LSTATUS copied = ERROR_SUCCESS;
+  const LSTATUS found = Hive::Get().ReadValue(
+      key.id, name, [&](DWORD storedType, std::span<const BYTE> bytes) {
+        if (type) *type = storedType;
+        if (!size) return;
+        if (data && bytes.size() > *size) {
+          copied = ERROR_MORE_DATA;
+        } else if (data && !bytes.empty()) {
+          std::memcpy(data, bytes.data(), bytes.size());
+        }
+        *size = static_cast<DWORD>(bytes.size());
+      });
+  return found != ERROR_SUCCESS ? found : copied;
+}
+
+LSTATUS OpenKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out) {
+  if (!out) return ERROR_INVALID_PARAMETER;
+  *out = nullptr;
+  Key* parent = nullptr;
+  if (LSTATUS rc = Resolve(parentHandle, &parent); rc != ERROR_SUCCESS) return rc;
+  Hive& hive = Hive::Get();
+  KeyId id = 0;
+  if (LSTATUS rc = hive.Find(parent->id, NameOf(subKey), &id); rc != ERROR_SUCCESS) return rc;
+  if (access & kWriteRights) {
+    if (LSTATUS rc = hive.CheckWritable(); rc != ERROR_SUCCESS) return rc;
+  }
+  auto key = std::make_unique<Key>();
+  key->id = id;
+  key->access = access;
+  key->generation = hive.Generation();
+  key->path = ChildPath(*parent, NameOf(subKey));
+  *out = ToHandle<HKEY>(Keys().Add(std::move(key)));
+  return ERROR_SUCCESS;
+}
+
+LSTATUS CreateKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out,
+                  LPDWORD disposition) {
+  if (!out || !subKey) return ERROR_INVALID_PARAMETER;
+  *out = nullptr;
+  Key* parent = nullptr;
+  if (LSTATUS rc = Resolve(parentHandle, &parent); rc != ERROR_SUCCESS) return rc;
+  Hive& hive = Hive::Get();
+  KeyId id = 0;
+  bool created = false;
+  if (LSTATUS rc = hive.Create(parent->id, subKey, &id, &created); rc != ERROR_SUCCESS) {
+    return rc;
+  }
+  auto key = std::make_unique<Key>();
+  key->id = id;
+  key->access = access;
+  key->generation = hive.Generation();
+  key->path = ChildPath(*parent, subKey);
+  *out = ToHandle<HKEY>(Keys().Add(std::move(key)));
+  if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS QueryValue(HKEY handle, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                   LPDWORD size) {
+  if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
+  Key* key = nullptr;
+  if (LSTATUS rc = Resolve(handle, &key); rc != ERROR_SUCCESS) return rc;
+  if (!(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  return ReadInto(*key, NameOf(name), type, data, size);
+}
+
+LSTATUS SetValue(HKEY handle, LPCSTR name, DWORD type, const BYTE* data, DWORD size) {
+  if (!data && size) return ERROR_INVALID_PARAMETER;
+  if (NameOf(name).size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
+  Key* key = nullptr;
+  if (LSTATUS rc = Resolve(handle, &key); rc != ERROR_SUCCESS) return rc;
+  if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  return Hive::Get().WriteValue(key->id, NameOf(name), type, {data, data ? size : 0});
+}
+
+LSTATUS DeleteValue(HKEY handle, LPCSTR name) {
+  Key* key = nullptr;
+  if (LSTATUS rc = Resolve(handle, &key); rc != ERROR_SUCCESS) return rc;
+  if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  return Hive::Get().DeleteValue(key->id, NameOf(name));
+}
+
+LSTATUS DeleteTree(HKEY handle, LPCSTR subKey) {
+  Key* key = nullptr;
+  if (LSTATUS rc = Resolve(handle, &key); rc != ERROR_SUCCESS) return rc;
+  Hive& hive = Hive::Get();
+  if (!subKey) return hive.DeleteTree(key->id, true);
+  KeyId id = 0;
+  if (LSTATUS rc = hive.Find(key->id, subKey, &id); rc != ERROR_SUCCESS) return rc;
+  return hive.DeleteTree(id, id == key->id);
+}
+
+LSTATUS EnumKey(HKEY handle, DWORD index, LPSTR name, LPDWORD chars, LPDWORD reserved,
+                LPSTR className, LPDWORD classChars, PFILETIME lastWrite) {
+  if (!name || !chars || reserved) return ERROR_INVALID_PARAMETER;
+  Key* key = nullptr;
+  if (LSTATUS rc = Resolve(handle, &key); rc != ERROR_SUCCESS) return rc;
+  if (!(key->access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  Hive& hive = Hive::Get();
+  if (index == 0 || key->subkeysAt != hive.WriteCount()) {
+    if (LSTATUS rc = hive.SubkeyNames(key->id, &key->subkeys); rc != ERROR_SUCCESS) return rc;
+    key->subkeysAt = hive.WriteCount();
+  }
+  if (index >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
+  if (LSTATUS rc = CopyName(key->subkeys[index], name, chars); rc != ERROR_SUCCESS) return rc;
+  // Keys have no class and the hive keeps no times.
+  if (className && classChars && *classChars) className[0] = '\0';
+  if (classChars) *classChars = 0;
+  if (lastWrite) *lastWrite = FILETIME{};
+  return ERROR_SUCCESS;
+}
+
+LSTATUS EnumValue(HKEY handle, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD reserved,
+                  LPDWORD type, LPBYTE data, LPDWORD size) {
+  if (!name || !nameChars || reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
+  Key* key = nullptr;
+  if (LSTATUS rc = Resolve(handle, &key); rc != ERROR_SUCCESS) return rc;
+  if (!(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  Hive& hive = Hive::Get();
+  if (index == 0 || key->valuesAt != hive.WriteCount()) {
+    if (LSTATUS rc = hive.ValueNames(key->id, &key->values); rc != ERROR_SUCCESS) return rc;
+    key->valuesAt = hive.WriteCount();
+  }
+  if (index >= key->values.size()) return ERROR_NO_MORE_ITEMS;
+  if (LSTATUS rc = CopyName(key->values[index], name, nameChars); rc != ERROR_SUCCESS) return rc;
+  return ReadInto(*key, key->values[index], type, data, size);
+}
+
+}  // namespace
+}  // namespace vek::registry
+
+namespace vek::testing {
+
+std::size_t LiveKeys() { return registry::Keys().Live(); }
+
+}  // namespace vek::testing
+
+using namespace vek::registry;
+
+WINBASEAPI LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired,
+                                        PHKEY phkResult) {
+  return Journaled("RegOpenKeyExA", hKey, NameOf(lpSubKey), samDesired,
+                   OpenKey(hKey, lpSubKey, samDesired, phkResult));
+}
+
+WINBASEAPI LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD,
+                                          REGSAM samDesired, const SECURITY_ATTRIBUTES*,
+                                          PHKEY phkResult, LPDWORD lpdwDisposition) {
+  return Journaled("RegCreateKeyExA", hKey, NameOf(lpSubKey), samDesired,
+                   CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition));
+}
+
+WINBASEAPI LSTATUS WINAPI RegCloseKey(HKEY hKey) {
+  if (IsPredefined(hKey)) return Journaled("RegCloseKey", hKey, {}, 0, ERROR_SUCCESS);
+  std::string path = JournalOn() ? KeyPathOf(hKey) : std::string();
+  const LSTATUS result = Keys().Remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  return Done("RegCloseKey", path, {}, 0, result);
+}
+
+WINBASEAPI LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved,
+                                           LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  return Journaled("RegQueryValueExA", hKey, NameOf(lpValueName), 0,
+                   QueryValue(hKey, lpValueName, lpReserved, lpType, lpData, lpcbData));
+}
+
+WINBASEAPI LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType,
+                                         const BYTE* lpData, DWORD cbData) {
+  return Journaled("RegSetValueExA", hKey, NameOf(lpValueName), 0,
+                   SetValue(hKey, lpValueName, dwType, lpData, cbData));
+}
+
+WINBASEAPI LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
+  return Journaled("RegDeleteValueA", hKey, NameOf(lpValueName), 0,
+                   DeleteValue(hKey, lpValueName));
+}
+
+WINBASEAPI LSTATUS WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
+  return Journaled("RegDeleteTreeA", hKey, NameOf(lpSubKey), 0, DeleteTree(hKey, lpSubKey));
+}
+
+WINBASEAPI LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName,
+                                        LPDWORD lpcchName, LPDWORD lpReserved, LPSTR lpClass,
+                                        LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+  return Journaled("RegEnumKeyExA", hKey, std::to_string(dwIndex), 0,
+                   EnumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass,
+                           lpftLastWriteTime));
+}
+
+WINBASEAPI LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName,
+                                        LPDWORD lpcchValueName, LPDWORD lpReserved,
+                                        LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  return Journaled("RegEnumValueA", hKey, std::to_string(dwIndex), 0,
+                   EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType,
+                             lpData, lpcbData));
+}
