@@ -80,31 +80,40 @@ UINT RealizeInSystemPalette(std::uintptr_t id, Palette& palette, bool foreground
       if (!e.fixed) e.owner = 0;
     }
   }
+  auto find = [&](auto&& usable) {
+    for (std::size_t j = 0; j < system.entries.size(); ++j) {
+      if (usable(system.entries[j])) return static_cast<int>(j);
+    }
+    return -1;
+  };
+  auto take = [&](int index) {
+    if (!system.entries[index].fixed) system.entries[index].owner = id;
+  };
+  // First every colour that is already shown: a static one, one held for this palette or,
+  // in the background, for any palette, or one left in a free entry. Only then are the
+  // other colours written into free entries, so no kept colour is overwritten.
   std::vector<int> mapping(palette.entries.size(), -1);
   for (std::size_t i = 0; i < palette.entries.size(); ++i) {
     const PALETTEENTRY& want = palette.entries[i];
-    auto find = [&](auto&& usable) {
-      for (std::size_t j = 0; j < system.entries.size(); ++j) {
-        if (usable(system.entries[j])) return static_cast<int>(j);
-      }
-      return -1;
-    };
-    // A colour already shown (a static one, or one held for this or, in the background,
-    // any palette); else a free entry that already shows it; else the first free entry.
     int index = find([&](const SystemEntry& e) {
       return (e.fixed || e.owner == id || (!foreground && e.owner != 0)) && SameColor(e.color, want);
     });
     if (index < 0) index = find([&](const SystemEntry& e) { return !e.fixed && e.owner == 0 && SameColor(e.color, want); });
+    if (index >= 0) take(index), mapping[i] = index;
+  }
+  for (std::size_t i = 0; i < palette.entries.size(); ++i) {
+    if (mapping[i] >= 0) continue;
+    const PALETTEENTRY& want = palette.entries[i];
+    int index = find([&](const SystemEntry& e) { return e.owner == id && SameColor(e.color, want); });
     if (index < 0) {
       index = find([](const SystemEntry& e) { return !e.fixed && e.owner == 0; });
       if (index >= 0) {
         system.entries[index].color = PALETTEENTRY{want.peRed, want.peGreen, want.peBlue, 0};
+        take(index);
         *system_changed = true;
       }
     }
-    if (index >= 0 && !system.entries[index].fixed) system.entries[index].owner = id;
-    if (index < 0) index = Nearest(system, want);
-    mapping[i] = index;
+    mapping[i] = index >= 0 ? index : Nearest(system, want);
   }
   UINT changed = 0;
   for (std::size_t i = 0; i < mapping.size(); ++i) {
