@@ -52,20 +52,6 @@ HWND WindowToPaint(HWND hwnd) {
   return nullptr;
 }
 
-void FillClient(Window& window, const RECT& area, std::uint32_t colour) {
-  const int dx = window.client_rect.left - window.window_rect.left;
-  const int dy = window.client_rect.top - window.window_rect.top;
-  const RECT part = Intersect(area, ClientBounds(window));
-  drivers::Surface& s = window.surface;
-  for (int y = std::max(0, part.top + dy); y < std::min(s.height, part.bottom + dy); ++y) {
-    for (int x = std::max(0, part.left + dx); x < std::min(s.width, part.right + dx); ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) + static_cast<std::size_t>(x);
-      s.pixels[i] = colour;
-      s.drawn[i] = 1;
-    }
-  }
-}
-
 }  // namespace vek::user
 
 using vek::user::Lookup;

@@ -18,8 +18,4 @@ void InvalidateWhole(Window& window, bool erase);
 // repaint, or NULL.
 HWND WindowToPaint(HWND hwnd);
 
-// Fills `area` (client coordinates) of the window's surface with `colour` (0x00RRGGBB), as
-// the default erase does.
-void FillClient(Window& window, const RECT& area, std::uint32_t colour);
-
 }  // namespace vek::user

@@ -2,12 +2,24 @@
 // GetClientRect, MoveWindow and SetWindowPos.
 #include <windows.h>
 
+#include <cstdint>
+
 #include "user/activation.h"
 #include "user/paint.h"
 #include "user/window.h"
 
 using vek::user::Lookup;
 using vek::user::Window;
+
+namespace {
+
+// The far edge of a side that starts at `from` and is `length` long, kept within LONG.
+LONG FarEdge(int from, int length) {
+  const long long edge = static_cast<long long>(from) + length;
+  return static_cast<LONG>(edge > INT32_MAX ? INT32_MAX : edge < INT32_MIN ? INT32_MIN : edge);
+}
+
+}  // namespace
 
 WINBASEAPI LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex) {
   const Window* window = Lookup(hWnd);
@@ -40,7 +52,7 @@ WINBASEAPI BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
 WINBASEAPI BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
   Window* window = Lookup(hWnd);
   if (!window) return FALSE;
-  vek::user::PlaceWindow(*window, RECT{X, Y, X + nWidth, Y + nHeight});
+  vek::user::PlaceWindow(*window, RECT{X, Y, FarEdge(X, nWidth), FarEdge(Y, nHeight)});
   if (bRepaint) vek::user::InvalidateWhole(*window, true);
   return TRUE;
 }
@@ -50,16 +62,14 @@ WINBASEAPI BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int 
   Window* window = Lookup(hWnd);
   if (!window) return FALSE;
   RECT bounds = window->window_rect;
+  const int width = (uFlags & SWP_NOSIZE) ? bounds.right - bounds.left : cx;
+  const int height = (uFlags & SWP_NOSIZE) ? bounds.bottom - bounds.top : cy;
   if (!(uFlags & SWP_NOMOVE)) {
-    bounds.right += X - bounds.left;
-    bounds.bottom += Y - bounds.top;
     bounds.left = X;
     bounds.top = Y;
   }
-  if (!(uFlags & SWP_NOSIZE)) {
-    bounds.right = bounds.left + cx;
-    bounds.bottom = bounds.top + cy;
-  }
+  bounds.right = FarEdge(bounds.left, width);
+  bounds.bottom = FarEdge(bounds.top, height);
   vek::user::PlaceWindow(*window, bounds);
   if (!(uFlags & SWP_NOZORDER)) vek::user::Restack(hWnd, hWndInsertAfter);
 

@@ -3,6 +3,7 @@
 #include "user/window.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "gdi/surface_dc.h"
 #include "kernel/handles.h"
@@ -30,13 +31,23 @@ std::vector<HWND>& ZOrder() {
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 
+// `bounds` with its width and height brought into 0 to kMaxWindowSide.
+RECT Bounded(const RECT& bounds) {
+  const auto side = [](LONG from, LONG to) {
+    const std::int64_t length = std::clamp<std::int64_t>(std::int64_t{to} - from, 0, kMaxWindowSide);
+    return static_cast<LONG>(std::min<std::int64_t>(from + length, INT32_MAX));
+  };
+  return RECT{bounds.left, bounds.top, side(bounds.left, bounds.right), side(bounds.top, bounds.bottom)};
+}
+
 drivers::WindowSpec SpecOf(const Window& window) {
   return drivers::WindowSpec{window.window_rect, window.style, window.ex_style};
 }
 
 }  // namespace
 
-HWND CreateTopLevelWindow(DWORD style, DWORD ex_style, const RECT& bounds, WNDPROC proc) {
+HWND CreateTopLevelWindow(DWORD style, DWORD ex_style, const RECT& requested, WNDPROC proc) {
+  const RECT bounds = Bounded(requested);
   drivers::DisplayDriver* display = drivers::Display();
   if (!display) return nullptr;
   auto window = std::make_unique<Window>();
@@ -68,7 +79,8 @@ std::vector<HWND> TopLevelWindows() { return ZOrder(); }
 
 std::size_t LiveWindowCount() { return Table().Live(); }
 
-void PlaceWindow(Window& window, const RECT& bounds) {
+void PlaceWindow(Window& window, const RECT& requested) {
+  const RECT bounds = Bounded(requested);
   const bool resized = Width(bounds) != Width(window.window_rect) || Height(bounds) != Height(window.window_rect);
   window.window_rect = bounds;
   window.client_rect = ClientFromOuter(bounds, window.style, window.ex_style);

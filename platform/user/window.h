@@ -19,7 +19,8 @@ struct Window {
   RECT window_rect{};                // outer rectangle, screen coordinates
   RECT client_rect{};                // client area, screen coordinates
   WNDPROC proc = nullptr;            // the window procedure
-  DLGPROC dialog_proc = nullptr;     // the dialog procedure, for dialogs only
+  bool dialog = false;               // made from a dialog template
+  DLGPROC dialog_proc = nullptr;     // the dialog procedure, for dialogs
   bool dialog_ended = false;         // EndDialog has been called
   INT_PTR dialog_result = 0;         // the value EndDialog was given
   RECT update{};                     // the invalid part of the client area, client coordinates
@@ -31,6 +32,9 @@ struct Window {
   bool destroying = false;           // DestroyWindow has begun
   drivers::WindowId display_id = 0;  // the display's name for the window
 };
+
+// The largest width and height a window takes; larger sizes are cut to it.
+inline constexpr int kMaxWindowSide = 8192;
 
 // Creates a hidden top-level window with the outer rectangle `bounds`. NULL when there is no
 // display or the display cannot make the window. No message is sent.
