@@ -1,0 +1,163 @@
+// sdl_audio.cpp: SDL audio devices as outputs.
+//
+// Each output is an SDL audio device opened for 32-bit float frames at the file's rate, fed
+// through SDL's queue. A watcher thread per play, the output's audio thread, keeps a little
+// of the sound converted and queued ahead of the device, notices a device that has gone,
+// and reports the end once the device has played the last frame: the queue being empty
+// only means SDL has taken the last frames into its buffer, so the end comes two buffers'
+// length later (SDL's and the back end's), and never before the play has lasted as long as
+// its sound.
+//
+// Each output holds SDL's audio subsystem while open, so that closing the last one shuts the
+// back end down.
+#include "drivers/sdl/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "drivers/sdl/quiet_output.h"
+#include "drivers/sdl/sample_conversion.h"
+
+namespace vek::sdl {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using drivers::AudioEvents;
+using drivers::AudioFormat;
+
+constexpr Uint16 kDeviceFrames = 1024;          // frames of the device's buffer
+constexpr auto kQueueAhead = 250ms;             // sound kept queued ahead of the device
+constexpr auto kWatchInterval = 10ms;           // how often the watcher looks
+
+class SdlOutput final : public drivers::AudioOutput {
+ public:
+  SdlOutput(SDL_AudioDeviceID device, const SDL_AudioSpec& spec, const AudioFormat& format, AudioEvents& events)
+      : device_(device), spec_(spec), format_(format), events_(events) {}
+  ~SdlOutput() override {
+    Stop();
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  bool Play(std::span<const std::uint8_t> frames) override {
+    Stop();
+    if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) return false;
+    frames_ = frames;
+    handed_ = 0;
+    stopping_ = false;
+    // The first part is queued before the device runs, so the sound starts with the play.
+    if (!QueueAhead()) return false;
+    started_ = Clock::now();
+    SDL_PauseAudioDevice(device_, 0);
+    watcher_ = std::thread(&SdlOutput::Watch, this);
+    return true;
+  }
+
+  std::size_t Stop() override {
+    if (watcher_.joinable()) {
+      {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+      }
+      wake_.notify_all();
+      watcher_.join();
+    }
+    SDL_PauseAudioDevice(device_, 1);
+    const std::size_t queued = SDL_GetQueuedAudioSize(device_) / OutputFrameBytes();
+    SDL_ClearQueuedAudio(device_);
+    const std::size_t played = handed_ > queued ? handed_ - queued : 0;
+    handed_ = played;
+    return played;
+  }
+
+ private:
+  std::size_t OutputFrameBytes() const { return sizeof(float) * spec_.channels; }
+  std::size_t TotalFrames() const { return frames_.size() / static_cast<std::size_t>(format_.FrameBytes()); }
+  std::chrono::microseconds Length(std::size_t frames) const {
+    return std::chrono::microseconds(static_cast<std::int64_t>(frames * 1000000 / static_cast<std::size_t>(spec_.freq)));
+  }
+
+  // Converts and queues frames until kQueueAhead of sound waits in SDL's queue or the
+  // play's frames are all handed over; false when SDL refuses them.
+  bool QueueAhead() {
+    const std::size_t ahead = static_cast<std::size_t>(spec_.freq) * std::chrono::milliseconds(kQueueAhead).count() / 1000;
+    const std::size_t frame_bytes = static_cast<std::size_t>(format_.FrameBytes());
+    while (handed_ < TotalFrames()) {
+      const std::size_t queued = SDL_GetQueuedAudioSize(device_) / OutputFrameBytes();
+      if (queued >= ahead) break;
+      const std::size_t count = std::min(TotalFrames() - handed_, ahead - queued);
+      converted_.clear();
+      ConvertFrames(format_, frames_.subspan(handed_ * frame_bytes, count * frame_bytes), converted_);
+      if (SDL_QueueAudio(device_, converted_.data(), static_cast<Uint32>(converted_.size() * sizeof(float))) != 0)
+        return false;
+      handed_ += count;
+    }
+    return true;
+  }
+
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    Clock::time_point end{};  // when the device will have played the last frame, once known
+    while (!wake_.wait_for(lock, kWatchInterval, [this] { return stopping_; })) {
+      if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED || !QueueAhead()) {
+        lock.unlock();
+        events_.PlayFailed();
+        return;
+      }
+      if (end == Clock::time_point{} && handed_ == TotalFrames() && SDL_GetQueuedAudioSize(device_) == 0)
+        end = std::max(Clock::now() + Length(2 * std::size_t{spec_.samples}), started_ + Length(TotalFrames()));
+      if (end != Clock::time_point{} && Clock::now() >= end) {
+        lock.unlock();
+        events_.PlayEnded();
+        return;
+      }
+    }
+  }
+
+  const SDL_AudioDeviceID device_;          // the open SDL device
+  const SDL_AudioSpec spec_;                // what it was opened with
+  const AudioFormat format_;                // of the frames it is given
+  AudioEvents& events_;                     // where the play's end and failures go
+  std::span<const std::uint8_t> frames_;    // the play's frames
+  std::size_t handed_ = 0;                  // frames queued so far (after Stop: played)
+  Clock::time_point started_{};             // when the play started
+  std::vector<float> converted_;            // frames being queued
+  std::thread watcher_;                     // the play's audio thread
+  std::mutex mutex_;                        // guards stopping_
+  std::condition_variable wake_;            // wakes the watcher to stop
+  bool stopping_ = false;                   // the watcher is to end
+};
+
+class SdlAudioDriver final : public drivers::AudioDriver {
+ public:
+  std::unique_ptr<drivers::AudioOutput> Open(const AudioFormat& format, AudioEvents& events) override {
+    QuietOutput();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    SDL_AudioSpec want{};
+    want.freq = format.rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = static_cast<Uint8>(OutputChannels(format.channels));
+    want.samples = kDeviceFrames;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts our frames to whatever the hardware takes.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return nullptr;
+    }
+    return std::make_unique<SdlOutput>(device, have, format, events);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<drivers::AudioDriver> NewAudioDriver() { return std::make_unique<SdlAudioDriver>(); }
+
+}  // namespace vek::sdl
