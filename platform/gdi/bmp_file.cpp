@@ -182,7 +182,8 @@ std::optional<Dib> ParseBitmapFile(std::span<const std::uint8_t> file) {
     if (!in.ok()) return std::nullopt;
     dib.colors.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-      dib.colors[i] = RGBQUAD{table[i * entry], table[i * entry + 1], table[i * entry + 2], 0};
+      const std::uint8_t* e = table.data() + i * entry;
+      dib.colors[i] = RGBQUAD{e[0], e[1], e[2], h.core ? std::uint8_t{0} : e[3]};  // kept as stored
     }
   }
 

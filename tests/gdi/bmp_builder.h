@@ -152,7 +152,7 @@ inline std::vector<std::uint8_t> BuildBmp(const BmpSpec& s) {
       out.push_back(c.rgbBlue);
       out.push_back(c.rgbGreen);
       out.push_back(c.rgbRed);
-      if (!core) out.push_back(0x77);  // reserved: never carried over
+      if (!core) out.push_back(0x40);  // reserved: kept by the loader, dropped by palettes
     }
   }
   Patch32(out, 10, static_cast<std::uint32_t>(out.size()));

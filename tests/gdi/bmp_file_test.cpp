@@ -241,7 +241,7 @@ TEST(LoadImage, FileBecomesDibSection) {
   EXPECT_EQ(GetDIBColorTable(memory, 0, 256, table), 8u);
   EXPECT_EQ(table[3].rgbBlue, 255);
   EXPECT_EQ(table[3].rgbRed, 0);
-  EXPECT_EQ(table[3].rgbReserved, 0);
+  EXPECT_EQ(table[3].rgbReserved, 0x40) << "the table as the file stores it";
   EXPECT_EQ(GetDIBColorTable(memory, 6, 256, table), 2u);
   SelectObject(memory, previous);
   DeleteDC(memory);
