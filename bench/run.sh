@@ -34,8 +34,7 @@ today=$(date -u +%-d)
 make_hive off 0 "$today"
 make_hive stamped 1 "$today"
 
-# Every command runs with the same environment; vek finds its hive through a wrapper-free
-# variable, so the one for the empty program is set too and ignored.
+# Both programs run in the same environment; only vek reads VEK_REGISTRY.
 run_timer() {  # HIVE
   VEK_REGISTRY=$work/$1.sqlite3 "$work/spawn_timer" "$rounds" -- "$work/empty" -- "$vek"
 }
