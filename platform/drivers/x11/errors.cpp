@@ -6,6 +6,11 @@
 // which leaves the connection marked dead: later Xlib calls on it return at once.
 #include "drivers/x11/errors.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 namespace vek::x11 {
 namespace {
 
@@ -17,9 +22,18 @@ void MarkLost(::Display*, void* lost) { *static_cast<bool*>(lost) = true; }
 
 }  // namespace
 
-void SilenceXlib() {
+::Display* OpenQuietly() {
   XSetErrorHandler(IgnoreError);
   XSetIOErrorHandler(IgnoreIoError);
+  std::fflush(stderr);
+  const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+  ::Display* display = XOpenDisplay(nullptr);
+  if (saved >= 0 && null >= 0) dup2(saved, STDERR_FILENO);
+  if (null >= 0) close(null);
+  if (saved >= 0) close(saved);
+  return display;
 }
 
 void SurviveLoss(::Display* display, bool* lost) { XSetIOErrorExitHandler(display, MarkLost, lost); }

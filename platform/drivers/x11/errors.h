@@ -10,8 +10,10 @@
 
 namespace vek::x11 {
 
-// Installs the silent process-wide error and I/O error handlers; call before opening.
-void SilenceXlib();
+// Opens $DISPLAY with the silent process-wide error handlers installed. The connection's
+// set-up is made with stderr shut, since a server that refuses a client has its reason
+// written there; nullptr when the display cannot be opened.
+::Display* OpenQuietly();
 
 // Makes a broken connection set *lost instead of ending the process.
 void SurviveLoss(::Display* display, bool* lost);

@@ -77,8 +77,7 @@ LONG ToLong(long long v) {
 // --- The connection -----------------------------------------------------------------------
 
 std::unique_ptr<X11Display> X11Display::Open() {
-  SilenceXlib();
-  ::Display* display = XOpenDisplay(nullptr);
+  ::Display* display = OpenQuietly();
   if (!display) return nullptr;
   return std::unique_ptr<X11Display>(new X11Display(display));
 }
