@@ -4,7 +4,7 @@
 
 #include "bmp_builder.h"
 #include "gdi/testing.h"
-#include "test_display.h"
+#include "screen.h"
 
 namespace {
 

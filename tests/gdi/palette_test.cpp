@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gdi/testing.h"
-#include "test_display.h"
+#include "screen.h"
 
 namespace {
 

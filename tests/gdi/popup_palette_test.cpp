@@ -11,7 +11,7 @@
 #include "bmp_builder.h"
 #include "gdi/testing.h"
 #include "popup/palette.h"
-#include "test_display.h"
+#include "screen.h"
 #include "user/window.h"
 
 namespace {
@@ -29,8 +29,8 @@ struct Screen {
   explicit Screen(int bits) {
     gdi_test::UseDisplayDepth(bits);
     notices.clear();
-    popup = vek::user::CreateTopLevelWindow(WS_POPUP, WS_EX_TOOLWINDOW, RECT{0, 0, 40, 30}, Recorder);
-    other = vek::user::CreateTopLevelWindow(WS_POPUP, 0, RECT{100, 100, 140, 130}, Recorder);
+    popup = vek::testing::CreateTestWindow(WS_POPUP, WS_EX_TOOLWINDOW, RECT{0, 0, 40, 30}, Recorder);
+    other = vek::testing::CreateTestWindow(WS_POPUP, 0, RECT{100, 100, 140, 130}, Recorder);
     contexts = vek::testing::LiveDCs();
     holding = vek::testing::DCsReleasedHoldingObjects();
   }
