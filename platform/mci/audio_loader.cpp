@@ -13,6 +13,7 @@
 #include <string>
 
 #include "drivers/audio.h"
+#include "mci/testing.h"
 
 #ifndef VEK_MODULE_DIR
 #error "VEK_MODULE_DIR names the installed module folder"
@@ -77,3 +78,14 @@ void InstallAudio(std::unique_ptr<AudioDriver> driver) {
 }
 
 }  // namespace vek::drivers
+
+namespace vek::testing {
+
+void UseAudioModule() {
+  drivers::AudioState& state = drivers::State();
+  std::lock_guard lock(state.mutex);
+  state.driver.reset();
+  state.decided = false;
+}
+
+}  // namespace vek::testing

@@ -8,5 +8,7 @@ namespace vek::testing {
 
 // The number of "waveaudio" devices open now.
 std::size_t OpenSoundDevices();
+// Drops the installed audio driver: the next open loads the SDL module, as a run does.
+void UseAudioModule();
 
 }  // namespace vek::testing

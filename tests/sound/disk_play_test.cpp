@@ -1,0 +1,57 @@
+// The real path: the SDL module loaded on first use, playing through SDL's disk driver,
+// which writes what the device was given to a file.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "sound_fixture.h"
+
+namespace vek::sound_test {
+namespace {
+
+class DiskPlayTest : public SoundFixture {};
+
+std::vector<float> ReadFloats(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> out(bytes.size() / sizeof(float));
+  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+  return out;
+}
+
+// What the device was given is the file's sound, once, from its first sample to its last,
+// with only silence around it; the play ends with one notification, and closing the
+// device leaves nothing open.
+TEST_F(DiskPlayTest, TheDeviceIsGivenTheFileOnce) {
+  const auto output = std::filesystem::temp_directory_path() / ("vek-sound-disk-" + std::to_string(::getpid()) + ".raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+  vek::testing::UseAudioModule();
+
+  const MCIDEVICEID id = Open(path_);
+  ASSERT_NE(id, 0u);
+  MCI_PLAY_PARMS play{};
+  play.dwCallback = reinterpret_cast<DWORD_PTR>(window_);
+  ASSERT_EQ(mciSendCommandA(id, MCI_PLAY, MCI_NOTIFY | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&play)), 0u);
+  EXPECT_EQ(Notifications(), (std::vector<Notification>{{MCI_NOTIFY_SUCCESSFUL, id}}));
+  EXPECT_EQ(Close(id), 0u);
+  EXPECT_EQ(vek::testing::OpenSoundDevices(), 0u);
+
+  // The file's 16-bit samples as the float frames the device was opened with.
+  std::vector<float> expected;
+  for (std::size_t i = 0; i + 1 < data_.size(); i += 2)
+    expected.push_back(static_cast<float>(static_cast<std::int16_t>(data_[i] | data_[i + 1] << 8)) / 32768.0f);
+  const std::vector<float> written = ReadFloats(output);
+  std::filesystem::remove(output);
+
+  const auto first = std::find_if(written.begin(), written.end(), [](float s) { return s != 0; });
+  ASSERT_NE(first, written.end());
+  ASSERT_GE(written.end() - first, static_cast<std::ptrdiff_t>(expected.size()));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), first));
+  EXPECT_TRUE(std::all_of(first + static_cast<std::ptrdiff_t>(expected.size()), written.end(), [](float s) { return s == 0; }));
+}
+
+}  // namespace
+}  // namespace vek::sound_test
