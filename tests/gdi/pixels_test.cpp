@@ -1,0 +1,70 @@
+// pixels_test.cpp: reading a bitmap as RGB and drawing RGB pixels onto surface and memory
+// contexts: clipped to the context, transparent pixels left alone, drawn pixels marked.
+#include <gtest/gtest.h>
+
+#include "bmp_builder.h"
+#include "gdi/pixels.h"
+#include "gdi/surface_dc.h"
+#include "screen.h"
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
+
+// A 2 × 2 picture: red, green / blue, and a transparent fourth pixel.
+const vek::gdi::Picture kPicture{2, 2, {kRed, kGreen, kBlue, kRed}};
+const std::vector<std::uint8_t> kTransparent = {0, 0, 0, 1};
+
+}  // namespace
+
+// On a surface the context's origin and extent place and clip the drawing; only what was
+// drawn is marked, and transparent pixels stay undrawn.
+TEST(GdiPixels, DrawOntoASurfaceClipped) {
+  vek::drivers::Surface surface;
+  surface.Resize(6, 5);
+  HDC dc = vek::gdi::CreateSurfaceDC(nullptr, &surface, POINT{1, 1}, SIZE{3, 3});
+  ASSERT_NE(dc, nullptr);
+  // At (-1, -1): only the bottom-right pixel lands, and it is the transparent one.
+  EXPECT_TRUE(vek::gdi::DrawPixels(dc, -1, -1, kPicture, &kTransparent));
+  // At (2, 2): only the top-left pixel lies inside the 3 × 3 extent.
+  EXPECT_TRUE(vek::gdi::DrawPixels(dc, 2, 2, kPicture, &kTransparent));
+  EXPECT_TRUE(vek::gdi::DrawPixels(dc, 0, 0, kPicture, &kTransparent));
+  const std::vector<std::uint8_t> short_mask(3, 0);
+  EXPECT_FALSE(vek::gdi::DrawPixels(dc, 0, 0, kPicture, &short_mask)) << "a mask of the wrong size";
+  EXPECT_TRUE(vek::gdi::ReleaseSurfaceDC(dc));
+  EXPECT_FALSE(vek::gdi::ReleaseSurfaceDC(dc));
+  EXPECT_FALSE(vek::gdi::DrawPixels(dc, 0, 0, kPicture, nullptr)) << "a released context";
+
+  auto at = [&](int x, int y) { return surface.drawn[y * 6 + x] ? surface.pixels[y * 6 + x] : 0xDEAD; };
+  const std::uint32_t expected[5][6] = {
+      {0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD},
+      {0xDEAD, kRed, kGreen, 0xDEAD, 0xDEAD, 0xDEAD},
+      {0xDEAD, kBlue, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD},
+      {0xDEAD, 0xDEAD, 0xDEAD, kRed, 0xDEAD, 0xDEAD},
+      {0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD},
+  };
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(at(x, y), expected[y][x]) << x << "," << y;
+}
+
+// Into a memory context's palettized bitmap the pixels go as the nearest table colour, and
+// reading the bitmap back gives RGB whatever its depth.
+TEST(GdiPixels, DrawIntoAPalettizedBitmap) {
+  gdi_test::UseDisplayDepth(32);
+  HBITMAP picture = gdi_test::LoadBmp(gdi_test::Plain(4, 3, 2, {{0, 0, 0, 0}, {0, 0, 250, 0}, {0, 240, 0, 0}}));
+  ASSERT_NE(picture, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, picture);
+  EXPECT_TRUE(vek::gdi::DrawPixels(dc, 1, 0, kPicture, nullptr));
+  EXPECT_TRUE(vek::gdi::FillSolid(dc, RECT{0, 1, 1, 5}, RGB(0, 255, 0)));
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+
+  const auto read = vek::gdi::ReadBitmapPixels(picture);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->width, 3);
+  EXPECT_EQ(read->pixels, (std::vector<std::uint32_t>{0x000000, 0xFA0000, 0x00F000, 0x00F000, 0x000000, 0xFA0000}))
+      << "blue (0,0,255) has no entry and comes out as the nearest, black";
+  DeleteObject(picture);
+  EXPECT_FALSE(vek::gdi::ReadBitmapPixels(picture).has_value());
+}
