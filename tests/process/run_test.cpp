@@ -38,7 +38,7 @@ fs::path BuildDir() {
 }
 
 // Runs argv (found through PATH) with exactly `env`, its output caught in files of `folder`.
-Outcome Run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+Outcome RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             const fs::path& folder) {
   const fs::path out = folder / "stdout", err = folder / "stderr";
   const pid_t pid = fork();
@@ -92,7 +92,7 @@ class VekProcess : public ::testing::Test {
     const fs::path file = folder_ / "settings.reg";
     std::ofstream(file, std::ios::binary) << reg_file;
     const Outcome imported =
-        Run({(BuildDir() / "vek-reg").string(), "import", file.string()}, Environment(), folder_);
+        RunProcess({(BuildDir() / "vek-reg").string(), "import", file.string()}, Environment(), folder_);
     ASSERT_EQ(imported.exit_code, 0) << imported.err;
   }
 
@@ -101,12 +101,12 @@ class VekProcess : public ::testing::Test {
                  const std::string& tz = "UTC") {
     std::vector<std::string> argv = {"faketime", utc + " UTC", (BuildDir() / "vek").string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return Run(argv, Environment(tz), folder_);
+    return RunProcess(argv, Environment(tz), folder_);
   }
 
   // The stamp as vek-reg shows it ("0x5"), or nothing when Day is missing.
   std::optional<std::string> Day() {
-    const Outcome query = Run({(BuildDir() / "vek-reg").string(), "query",
+    const Outcome query = RunProcess({(BuildDir() / "vek-reg").string(), "query",
                                "HKCU\\Software\\Torvelin\\Quillory\\Vek", "/v", "Day"},
                               Environment(), folder_);
     if (query.exit_code != 0) return std::nullopt;
