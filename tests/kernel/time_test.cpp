@@ -135,14 +135,15 @@ TEST(Time, ClockFollowsTheTestHookOrTheRealTime) {
   EXPECT_TRUE(SameFields(now, {1970, 1, 5, 2, 0, 0, 1, 234}));
 
   vek::testing::UseRealClock();
-  const time_t before = time(nullptr);
+  timespec before{}, after{};
+  clock_gettime(CLOCK_REALTIME, &before);
   GetSystemTime(&now);
-  const time_t after = time(nullptr);
+  clock_gettime(CLOCK_REALTIME, &after);
   FILETIME count{};
   ASSERT_TRUE(SystemTimeToFileTime(&now, &count));
-  const auto seconds = static_cast<time_t>((ToCount(count) - kUnix1970) / 10'000'000);
-  EXPECT_GE(seconds, before);
-  EXPECT_LE(seconds, after);
+  const auto ms = (ToCount(count) - kUnix1970) / 10'000;
+  EXPECT_GE(ms, before.tv_sec * 1000ull + before.tv_nsec / 1'000'000);
+  EXPECT_LE(ms, after.tv_sec * 1000ull + after.tv_nsec / 1'000'000);
 }
 
 }  // namespace
