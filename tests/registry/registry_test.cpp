@@ -1,0 +1,300 @@
+// Tests of the Reg* functions over a temporary hive: what a query hands back, handles,
+// names without regard to case, read-only and missing hives, transactions, waiting for a
+// busy hive, and the journal.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "registry/testing.h"
+#include "registry/transaction.h"
+
+using namespace vek::testing;
+
+namespace {
+
+std::vector<BYTE> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+HKEY Open(const char* path, REGSAM access, LONG* rc = nullptr) {
+  HKEY key = nullptr;
+  const LONG result = RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, access, &key);
+  if (rc) *rc = result;
+  return result == ERROR_SUCCESS ? key : nullptr;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_EQ(LiveKeys(), 0u) << "a key was left open"; }
+  TempHive hive_;
+};
+
+// A query copies exactly the stored bytes when they fit, and otherwise reports
+// ERROR_MORE_DATA with the needed size and leaves every byte of the buffer as it was.
+TEST_F(RegistryTest, QueryCopiesStoredBytesOrLeavesTheBufferUntouched) {
+  struct Case {
+    const char* name;
+    DWORD type;
+    std::vector<BYTE> stored;
+    DWORD buffer;
+    LONG result;
+  };
+  const std::vector<BYTE> path259(260, 'p'), path260(261, 'p');
+  const Case cases[] = {
+      {"dword", REG_DWORD, {1, 0, 0, 0}, 4, ERROR_SUCCESS},
+      {"string one", REG_SZ, Bytes(std::string("1", 2)), 4, ERROR_SUCCESS},
+      {"one byte", REG_BINARY, {7}, 4, ERROR_SUCCESS},
+      {"empty", REG_SZ, {}, 4, ERROR_SUCCESS},
+      {"eight bytes", REG_BINARY, {1, 2, 3, 4, 5, 6, 7, 8}, 4, ERROR_MORE_DATA},
+      {"zeros inside", REG_MULTI_SZ, {'a', 0, 'b', 0, 0}, 8, ERROR_SUCCESS},
+      {"260 bytes", REG_SZ, path259, 260, ERROR_SUCCESS},
+      {"261 bytes", REG_SZ, path260, 260, ERROR_MORE_DATA},
+      {"odd type", 0x12345, {9, 9}, 4, ERROR_SUCCESS},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(SetValue("K", c.name, c.type, c.stored), ERROR_SUCCESS) << c.name;
+  }
+  HKEY key = Open("K", KEY_QUERY_VALUE);
+  ASSERT_NE(key, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> buffer(c.buffer + 8, 0xAA);
+    DWORD type = 0xDEAD, size = c.buffer;
+    EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, &type, buffer.data(), &size), c.result);
+    EXPECT_EQ(size, c.stored.size());
+    EXPECT_EQ(type, c.type);
+    std::vector<BYTE> expected(c.buffer + 8, 0xAA);
+    if (c.result == ERROR_SUCCESS) std::copy(c.stored.begin(), c.stored.end(), expected.begin());
+    EXPECT_EQ(buffer, expected);
+
+    // No type and no buffer: the size alone.
+    size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, c.stored.size());
+  }
+  DWORD size = 4;
+  BYTE buffer[4];
+  EXPECT_EQ(RegQueryValueExA(key, "missing", nullptr, nullptr, buffer, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExA(key, "dword", nullptr, nullptr, buffer, nullptr), ERROR_INVALID_PARAMETER);
+  RegCloseKey(key);
+}
+
+// A closed, made-up or null handle fails with ERROR_INVALID_HANDLE and touches nothing;
+// the other predefined roots have no hive.
+TEST_F(RegistryTest, StaleAndBogusHandlesFail) {
+  ASSERT_EQ(SetDword("K", "v", 1), ERROR_SUCCESS);
+  HKEY closed = Open("K", KEY_ALL_ACCESS);
+  ASSERT_EQ(RegCloseKey(closed), ERROR_SUCCESS);
+  const HKEY handles[] = {closed, reinterpret_cast<HKEY>(0x1234), nullptr,
+                          reinterpret_cast<HKEY>(~std::uintptr_t{0})};
+  for (HKEY h : handles) {
+    SCOPED_TRACE(reinterpret_cast<std::uintptr_t>(h));
+    HKEY out = reinterpret_cast<HKEY>(1);
+    DWORD data = 0, size = 4;
+    EXPECT_EQ(RegOpenKeyExA(h, "x", 0, KEY_QUERY_VALUE, &out), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(RegQueryValueExA(h, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size),
+              ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegSetValueExA(h, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), 4),
+              ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegCloseKey(h), ERROR_INVALID_HANDLE);
+  }
+  HKEY out = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "K", 0, KEY_QUERY_VALUE, &out), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetValue("K", "v"), std::vector<BYTE>({1, 0, 0, 0}));
+}
+
+// Rights are those the open asked for; a key deleted under an open handle says so.
+TEST_F(RegistryTest, HandlesKeepTheirRights) {
+  ASSERT_EQ(SetDword("K", "v", 1), ERROR_SUCCESS);
+  DWORD data = 2, size = 4;
+  HKEY reader = Open("K", KEY_QUERY_VALUE);
+  HKEY writer = Open("K", KEY_SET_VALUE);
+  EXPECT_EQ(LiveKeys(), 2u);
+  EXPECT_EQ(RegSetValueExA(reader, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), 4), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegQueryValueExA(writer, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size), ERROR_ACCESS_DENIED);
+  ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "K"), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExA(writer, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), 4), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegQueryValueExA(reader, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size), ERROR_KEY_DELETED);
+  RegCloseKey(reader);
+  RegCloseKey(writer);
+}
+
+// Key and value names match without regard to ASCII case, keep the spelling they were
+// created with, and a whole path opens in one call. Enumeration lists subkeys by name
+// (without regard to case) and values in the order they were created.
+TEST_F(RegistryTest, NamesMatchWithoutRegardToCase) {
+  ASSERT_EQ(SetDword("Software\\Torvelin\\Quillory\\Vek", "Day", 5), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword("SOFTWARE\\torvelin\\QUILLORY\\vek", "DAY", 6), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword("software\\Torvelin\\Quillory\\Vek", "Alpha", 7), ERROR_SUCCESS);
+  ASSERT_EQ(MakeKey("Software\\b"), ERROR_SUCCESS);
+  ASSERT_EQ(MakeKey("Software\\A"), ERROR_SUCCESS);
+  ASSERT_EQ(MakeKey("Software\\\xC4"), ERROR_SUCCESS);  // not an ASCII letter: its own key
+  ASSERT_EQ(MakeKey("Software\\\xE4"), ERROR_SUCCESS);
+
+  EXPECT_EQ(GetValue("sOfTwArE\\TORVELIN\\quillory\\VEK", "day"), std::vector<BYTE>({6, 0, 0, 0}));
+
+  HKEY key = Open("software\\torvelin\\quillory\\vek", KEY_READ);
+  ASSERT_NE(key, nullptr);
+  char name[64];
+  std::vector<std::string> values;
+  for (DWORD i = 0;; ++i) {
+    DWORD chars = sizeof name;
+    if (RegEnumValueA(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    values.emplace_back(name, chars);
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{"Day", "Alpha"}));
+  RegCloseKey(key);
+
+  key = Open("SOFTWARE", KEY_READ);
+  std::vector<std::string> subkeys;
+  for (DWORD i = 0;; ++i) {
+    DWORD chars = sizeof name;
+    if (RegEnumKeyExA(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    subkeys.emplace_back(name, chars);
+  }
+  EXPECT_EQ(subkeys, (std::vector<std::string>{"A", "b", "Torvelin", "\xC4", "\xE4"}));
+  DWORD small = 1;
+  EXPECT_EQ(RegEnumKeyExA(key, 2, name, &small, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+  RegCloseKey(key);
+}
+
+// A hive file without its owner's write bit: reading opens succeed, every open that asks
+// to write is refused, and the file stays as it was.
+TEST_F(RegistryTest, ReadOnlyHiveRefusesWritingOpens) {
+  ASSERT_EQ(SetDword("Software\\P\\Vek", "Day", 3), ERROR_SUCCESS);
+  UseHive(hive_.path());  // the next open sees the new mode
+  ASSERT_EQ(chmod(hive_.path().c_str(), 0400), 0);
+  const std::string before = FileBytes(hive_.path());
+
+  const struct {
+    REGSAM access;
+    LONG result;
+  } opens[] = {
+      {KEY_QUERY_VALUE, ERROR_SUCCESS},    {KEY_READ, ERROR_SUCCESS},
+      {KEY_SET_VALUE, ERROR_ACCESS_DENIED}, {KEY_CREATE_SUB_KEY, ERROR_ACCESS_DENIED},
+      {KEY_WRITE, ERROR_ACCESS_DENIED},     {KEY_ALL_ACCESS, ERROR_ACCESS_DENIED},
+  };
+  for (const auto& open : opens) {
+    LONG rc = 0;
+    HKEY key = Open("Software\\P\\Vek", open.access, &rc);
+    EXPECT_EQ(rc, open.result) << std::hex << open.access;
+    if (key) RegCloseKey(key);
+  }
+  EXPECT_EQ(GetValue("Software\\P\\Vek", "Day"), std::vector<BYTE>({3, 0, 0, 0}));
+  EXPECT_EQ(SetDword("Software\\P\\Vek", "Day", 4), ERROR_ACCESS_DENIED);
+  const DWORD day = 4;
+  EXPECT_EQ(RegSetValueExA(HKEY_CURRENT_USER, "Day", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&day), 4),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(FileBytes(hive_.path()), before);
+  chmod(hive_.path().c_str(), 0600);
+}
+
+// A missing hive is an empty registry that reading never creates; the first create makes
+// it, private to its owner.
+TEST_F(RegistryTest, MissingHiveIsEmptyUntilCreated) {
+  const std::string path = hive_.folder() + "/config/vek/registry.sqlite3";
+  UseHive(path);
+  for (REGSAM access : {KEY_QUERY_VALUE, KEY_ALL_ACCESS}) {
+    LONG rc = 0;
+    EXPECT_EQ(Open("Software", access, &rc), nullptr);
+    EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Open("", access, &rc), nullptr);
+    EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+  }
+  DWORD size = 4;
+  EXPECT_EQ(RegQueryValueExA(HKEY_CURRENT_USER, "x", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  const DWORD one = 1;
+  EXPECT_EQ(RegSetValueExA(HKEY_CURRENT_USER, "x", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists(hive_.folder() + "/config"));
+
+  ASSERT_EQ(MakeKey("Software"), ERROR_SUCCESS);
+  struct stat st{};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  for (const char* folder : {"/config", "/config/vek"}) {
+    ASSERT_EQ(stat((hive_.folder() + folder).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+  }
+}
+
+// A Transaction's writes land together at Commit() or not at all, also when the hive
+// was made inside it.
+TEST_F(RegistryTest, TransactionsCommitOrChangeNothing) {
+  {
+    vek::registry::Transaction transaction;
+    ASSERT_EQ(SetDword("A", "v", 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword("B", "v", 2), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(GetValue("A", "v"), std::nullopt);
+  LONG rc = 0;
+  EXPECT_EQ(Open("", KEY_QUERY_VALUE, &rc), nullptr);
+  EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+
+  {
+    vek::registry::Transaction transaction;
+    ASSERT_EQ(SetDword("A", "v", 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword("B", "v", 2), ERROR_SUCCESS);
+    ASSERT_EQ(transaction.Commit(), ERROR_SUCCESS);
+  }
+  UseHive(hive_.path());  // read back through a fresh connection
+  EXPECT_EQ(GetValue("A", "v"), std::vector<BYTE>({1, 0, 0, 0}));
+  EXPECT_EQ(GetValue("B", "v"), std::vector<BYTE>({2, 0, 0, 0}));
+}
+
+// A write to a hive that another process holds locked waits for the lock instead of
+// failing or being skipped.
+TEST_F(RegistryTest, BusyHiveIsWaitedFor) {
+  ASSERT_EQ(SetDword("K", "v", 1), ERROR_SUCCESS);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(hive_.path().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread release([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  EXPECT_EQ(SetDword("K", "v", 2), ERROR_SUCCESS);
+  release.join();
+  sqlite3_close(other);
+  EXPECT_EQ(GetValue("K", "v"), std::vector<BYTE>({2, 0, 0, 0}));
+}
+
+// The journal lists each call with the key it works on, the name, the rights and the
+// result, in order; the set-up helpers stay out of it.
+TEST_F(RegistryTest, JournalRecordsCallsInOrder) {
+  ASSERT_EQ(SetDword("Software\\P\\Vek", "Day", 3), ERROR_SUCCESS);
+  StartRegistryJournal();
+  HKEY product = Open("Software\\P", KEY_ALL_ACCESS);
+  HKEY vek = nullptr;
+  RegOpenKeyExA(product, "Vek", 0, KEY_QUERY_VALUE, &vek);
+  DWORD day = 0, size = 4;
+  RegQueryValueExA(vek, "Day", nullptr, nullptr, reinterpret_cast<BYTE*>(&day), &size);
+  RegQueryValueExA(vek, "Gone", nullptr, nullptr, reinterpret_cast<BYTE*>(&day), &size);
+  HKEY none = nullptr;
+  RegOpenKeyExA(vek, "LastDate", 0, KEY_QUERY_VALUE, &none);
+  RegCloseKey(vek);
+  RegCloseKey(product);
+  RegCloseKey(product);
+  const std::vector<RegistryCall> expected = {
+      {"RegOpenKeyExA", "", "Software\\P", KEY_ALL_ACCESS, ERROR_SUCCESS},
+      {"RegOpenKeyExA", "Software\\P", "Vek", KEY_QUERY_VALUE, ERROR_SUCCESS},
+      {"RegQueryValueExA", "Software\\P\\Vek", "Day", 0, ERROR_SUCCESS},
+      {"RegQueryValueExA", "Software\\P\\Vek", "Gone", 0, ERROR_FILE_NOT_FOUND},
+      {"RegOpenKeyExA", "Software\\P\\Vek", "LastDate", KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND},
+      {"RegCloseKey", "Software\\P\\Vek", "", 0, ERROR_SUCCESS},
+      {"RegCloseKey", "Software\\P", "", 0, ERROR_SUCCESS},
+      {"RegCloseKey", "<invalid>", "", 0, ERROR_INVALID_HANDLE},
+  };
+  EXPECT_EQ(StopRegistryJournal(), expected);
+}
+
+}  // namespace

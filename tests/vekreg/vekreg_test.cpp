@@ -1,0 +1,285 @@
+// Process-level tests of vek-reg: the built tool run as a user runs it, on a temporary
+// hive named by VEK_REGISTRY, with stdout, stderr and the exit code checked.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int code = -1;     // exit code
+  std::string out;   // stdout
+  std::string err;   // stderr
+};
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Quote(const std::string& arg) {
+  std::string out = "'";
+  for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// UTF-16LE with a byte-order mark, for ASCII text.
+std::string Utf16(const std::string& text) {
+  std::string out = "\xFF\xFE";
+  for (char c : text) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+class VekRegTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vek-reg-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    hive_ = dir_ / "hive.sqlite3";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Result Run(const std::vector<std::string>& args, const fs::path& hive = {}) {
+    const char* build = std::getenv("VEK_BUILD_DIR");
+    std::string command = "VEK_REGISTRY=" + Quote((hive.empty() ? hive_ : hive).string()) + " " +
+                          Quote(std::string(build ? build : ".") + "/vek-reg");
+    for (const std::string& arg : args) command += " " + Quote(arg);
+    command += " </dev/null >" + Quote((dir_ / "out").string()) + " 2>" + Quote((dir_ / "err").string());
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(dir_ / "out"), Read(dir_ / "err")};
+  }
+
+  Result Import(const std::string& bytes, const fs::path& hive = {}) {
+    Write(dir_ / "in.reg", bytes);
+    return Run({"import", (dir_ / "in.reg").string()}, hive);
+  }
+
+  fs::path dir_;   // the test's folder
+  fs::path hive_;  // the hive file in it
+};
+
+constexpr const char* kOk = "The operation completed successfully.\n";
+
+const std::string kSettings =
+    "[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory]\r\n"
+    "\"State\"=dword:00000001\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek]\r\n"
+    "; the number of entries\r\n"
+    "\"NoDays\"=dword:7\r\n"
+    "\"Big\"=hex(b):00,01,00,00,00,00,00,00\r\n"
+    "\"Bin\"=hex:de,ad,\\\r\n"
+    "  be,ef\r\n"
+    "@=\"C:\\\\pics\\\\a \\\"b\\\".bmp\"\r\n"
+    "\"Empty\"=\"\"\r\n"
+    "\"None\"=hex(0):\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\0]\r\n"
+    "\"Picture\"=\"/home/u/0.bmp\"\r\n";
+
+const std::string kQueried =
+    "\n"
+    "HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\n"
+    "    NoDays    REG_DWORD    0x7\n"
+    "    Big    REG_QWORD    0x100\n"
+    "    Bin    REG_BINARY    DEADBEEF\n"
+    "    (Default)    REG_SZ    C:\\pics\\a \"b\".bmp\n"
+    "    Empty    REG_SZ    \n"
+    "    None    REG_NONE    \n"
+    "\n"
+    "HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\0\n";
+
+// Both file formats import to the same hive, and query prints it as reg does, byte for
+// byte; text data of version 5 files is UTF-16, of REGEDIT4 files 8-bit.
+TEST_F(VekRegTest, ImportsBothFormatsAndQueriesAsRegPrints) {
+  const struct {
+    const char* format;
+    std::string file;
+    std::string multi;  // REG_MULTI_SZ "a", "b" in the format's encoding
+  } cases[] = {
+      {"REGEDIT4", "REGEDIT4\r\n\r\n" + kSettings, "hex(7):61,00,62,00,00"},
+      {"version 5, UTF-16", Utf16("Windows Registry Editor Version 5.00\r\n\r\n" + kSettings),
+       "hex(7):61,00,00,00,62,00,00,00,00,00,00,00"},
+      {"version 5, UTF-8", "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n" + kSettings,
+       "hex(7):61,00,00,00,62,00,00,00,00,00,00,00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    fs::remove(hive_);
+    Result r = Import(c.file);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, kOk);
+    EXPECT_EQ(r.err, "");
+    r = Run({"query", "HKCU\\Software\\Torvelin\\Quillory\\Vek"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, kQueried);
+
+    r = Import(c.format[0] == 'R' ? "REGEDIT4\n[HKCU\\M]\n\"m\"=" + c.multi + "\n"
+                                  : Utf16("Windows Registry Editor Version 5.00\n[HKCU\\M]\n\"m\"=" + c.multi + "\n"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = Run({"query", "HKEY_CURRENT_USER\\m", "/v", "M"});
+    EXPECT_EQ(r.out, "\nHKEY_CURRENT_USER\\m\n    m    REG_MULTI_SZ    a\\0b\n\n");
+  }
+  const Result r = Run({"query", "HKCU\\Software\\Torvelin", "/s"});
+  EXPECT_EQ(r.out,
+            "\nHKEY_CURRENT_USER\\Software\\Torvelin\n"
+            "\nHKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\n    State    REG_DWORD    0x1\n" +
+                kQueried.substr(0, kQueried.size() - 47) +
+                "\nHKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\0\n"
+                "    Picture    REG_SZ    /home/u/0.bmp\n");
+}
+
+// Export writes a file that import reads back to the same hive: the same bytes, types and
+// order, also for data that is not text or not UTF-8, and exporting again gives the same file.
+TEST_F(VekRegTest, ExportImportRoundTrip) {
+  ASSERT_EQ(Import("REGEDIT4\n\n" + kSettings +
+                   "[HKCU\\Software\\Torvelin\\Quillory\\Vek\\1]\n"
+                   "\"Latin1\"=\"caf\xE9\"\n"
+                   "\"Utf8\"=\"caf\xC3\xA9\"\n"
+                   "\"NoNul\"=hex(1):61,62\n"
+                   "\"Lines\"=hex(1):61,0a,62,00\n"
+                   "\"Short\"=hex(4):07\n"
+                   "\"Exp\"=hex(2):25,48,4f,4d,45,25,00\n"
+                   "\"Odd\"=hex(12345):01\n"
+                   "\"Long\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,18,19,1a,1b,1c,1d,1e,1f,20\n")
+                .code,
+            0);
+  const Result first = Run({"export", "HKCU\\Software", (dir_ / "a.reg").string()});
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(first.out, kOk);
+  const std::string exported = Read(dir_ / "a.reg");
+  EXPECT_EQ(exported.substr(0, 2), "\xFF\xFE");
+
+  const fs::path copy = dir_ / "copy.sqlite3";
+  ASSERT_EQ(Run({"import", (dir_ / "a.reg").string()}, copy).code, 0);
+  ASSERT_EQ(Run({"export", "HKCU\\Software", (dir_ / "b.reg").string()}, copy).code, 0);
+  EXPECT_EQ(Read(dir_ / "b.reg"), exported);
+  const Result original = Run({"query", "HKCU\\Software", "/s"});
+  const Result copied = Run({"query", "HKCU\\Software", "/s"}, copy);
+  EXPECT_EQ(copied.out, original.out);
+  EXPECT_NE(original.out.find("    Latin1    REG_SZ    caf\xE9\n"), std::string::npos);
+
+  // An existing file is only overwritten with /y (there is nobody to ask).
+  EXPECT_EQ(Run({"export", "HKCU\\Software", (dir_ / "a.reg").string()}).code, 1);
+  EXPECT_EQ(Run({"export", "HKCU\\Software", (dir_ / "a.reg").string(), "/y"}).code, 0);
+}
+
+// A file with an error changes nothing, and the message names its line.
+TEST_F(VekRegTest, BadFilesChangeNothingAndNameTheLine) {
+  ASSERT_EQ(Import("REGEDIT4\n[HKCU\\Keep]\n\"v\"=dword:1\n").code, 0);
+  const struct {
+    std::string file;
+    std::string error;
+  } cases[] = {
+      {"", "line 1: the file is empty"},
+      {"REGEDIT5\n", "line 1: the file must begin with"},
+      {"REGEDIT4\n\n\"v\"=dword:2\n", "line 3: a value comes before any [KEY]"},
+      {"REGEDIT4\n[HKCU\\Keep]\n\"v\"=dword:2\n\"w\"=dword:123456789\n", "line 4: dword: must be followed by 1 to 8 hex digits"},
+      {"REGEDIT4\n[HKCU\\Keep]\n\"v\"=dword:2\n\"w\"=\"open\n", "line 4: a quoted string has no closing quote"},
+      {"REGEDIT4\n[HKCU\\Keep]\n\"v\"=hex:01,\\\n  zz\n", "line 3: hex data must be bytes"},
+      {"REGEDIT4\n[HKCU\\Keep]\n\"w\"=\"a\\nb\"\n", "line 3: a backslash in a quoted string"},
+      {"REGEDIT4\n[HKCU\\Keep]\n\"v\"=dword:2\n[HKEY_LOCAL_MACHINE\\Software]\n", "line 4: only keys below HKEY_CURRENT_USER"},
+      {"REGEDIT4\n[HKCU\\Keep\n", "line 2: a key line has no closing ]"},
+      {"REGEDIT4\n[-HKCU\\Keep]\n\"v\"=dword:2\n", "line 3: a value inside a [-KEY] section"},
+      {"REGEDIT4\n[HKCU\\Keep]\nv=1\n", "line 3: expected [KEY]"},
+      {Utf16("Windows Registry Editor Version 5.00\r\n[HKCU\\Keep]\r\n\"v\"=dword:2\r\n\"t\"=hex(2):41\r\n"),
+       "line 4: UTF-16 text data must have an even number of bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const Result r = Import(c.file);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(Run({"query", "HKCU\\Keep"}).out, "\nHKEY_CURRENT_USER\\Keep\n    v    REG_DWORD    0x1\n");
+  }
+}
+
+// A missing bad input file never creates the hive.
+TEST_F(VekRegTest, FailedImportLeavesAMissingHiveMissing) {
+  EXPECT_EQ(Import("REGEDIT4\n[HKCU\\A]\n\"v\"=nonsense\n").code, 1);
+  EXPECT_FALSE(fs::exists(hive_));
+  const Result r = Run({"query", "HKCU\\A"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "ERROR: The system was unable to find the specified registry key or value.\n");
+  EXPECT_FALSE(fs::exists(hive_));
+}
+
+// add and delete: without /f, nothing is overwritten or deleted when there is no terminal
+// to ask; with /f it is. Data is parsed per type.
+TEST_F(VekRegTest, AddAndDeleteFollowTheForceSwitch) {
+  const std::string key = "HKCU\\Software\\T";
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string shown;  // the value line afterwards ("" when it is gone)
+  } steps[] = {
+      {{"add", key, "/v", "N", "/t", "REG_DWORD", "/d", "0x1F"}, 0, "    N    REG_DWORD    0x1f\n"},
+      {{"add", key, "/v", "N", "/t", "REG_DWORD", "/d", "5"}, 1, "    N    REG_DWORD    0x1f\n"},
+      {{"add", key, "/v", "N", "/t", "REG_DWORD", "/d", "4294967296", "/f"}, 1, "    N    REG_DWORD    0x1f\n"},
+      {{"add", key, "/v", "N", "/t", "reg_qword", "/d", "18446744073709551615", "/f"}, 0,
+       "    N    REG_QWORD    0xffffffffffffffff\n"},
+      {{"add", key, "/v", "N", "/t", "REG_MULTI_SZ", "/d", "a\\0b", "/f"}, 0, "    N    REG_MULTI_SZ    a\\0b\n"},
+      {{"add", key, "/v", "N", "/t", "REG_BINARY", "/d", "00fF", "/f"}, 0, "    N    REG_BINARY    00FF\n"},
+      {{"add", key, "/v", "N", "/t", "REG_BINARY", "/d", "0", "/f"}, 1, "    N    REG_BINARY    00FF\n"},
+      {{"add", key, "/v", "N", "/t", "REG_WORD", "/f"}, 1, "    N    REG_BINARY    00FF\n"},
+      {{"add", key, "/v", "N", "/d", "text", "/f"}, 0, "    N    REG_SZ    text\n"},
+      {{"delete", key, "/v", "N"}, 1, "    N    REG_SZ    text\n"},
+      {{"delete", key, "/v", "N", "/f"}, 0, ""},
+      {{"delete", key, "/v", "N", "/f"}, 1, ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.args[0] + " " + step.args.back());
+    const Result r = Run(step.args);
+    EXPECT_EQ(r.code, step.code) << r.err;
+    EXPECT_EQ(r.out, step.code == 0 ? kOk : "");
+    if (step.code) EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u);
+    EXPECT_EQ(Run({"query", key}).out, "\nHKEY_CURRENT_USER\\Software\\T\n" + step.shown);
+  }
+  ASSERT_EQ(Run({"add", key + "\\Sub", "/ve", "/d", "x"}).code, 0);
+  Result r = Run({"delete", key});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("/f"), std::string::npos);
+  EXPECT_EQ(Run({"query", key + "\\sub", "/ve"}).out, "\nHKEY_CURRENT_USER\\Software\\T\\sub\n    (Default)    REG_SZ    x\n\n");
+  EXPECT_EQ(Run({"delete", key, "/f"}).code, 0);
+  EXPECT_EQ(Run({"query", key}).code, 1);
+  EXPECT_EQ(Run({"query", "HKCU\\Software"}).out, "\nHKEY_CURRENT_USER\\Software\n");
+}
+
+// Other roots and malformed commands are refused with a clear message.
+TEST_F(VekRegTest, RefusesOtherRootsAndBadSyntax) {
+  const std::vector<std::string> cases[] = {
+      {"query", "HKLM\\Software"},
+      {"add", "HKEY_LOCAL_MACHINE\\Software", "/f"},
+      {"query", "Software\\X"},
+      {"query", "HKCU\\X", "/v"},
+      {"query", "HKCU\\X", "/q"},
+      {"frobnicate", "HKCU\\X"},
+      {},
+  };
+  for (const auto& args : cases) {
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(hive_));
+}
+
+}  // namespace
