@@ -1,10 +1,13 @@
-// The real path: the SDL module loaded on first use, playing through SDL's disk driver,
-// which writes what the device was given to a file.
+// The real path: the SDL module loaded on first use, playing through SDL's disk driver
+// (which writes what the device was given to a file) and probing the machine's back ends.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "sound_fixture.h"
 
@@ -51,6 +54,32 @@ TEST_F(DiskPlayTest, TheDeviceIsGivenTheFileOnce) {
   ASSERT_GE(written.end() - first, static_cast<std::ptrdiff_t>(expected.size()));
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), first));
   EXPECT_TRUE(std::all_of(first + static_cast<std::ptrdiff_t>(expected.size()), written.end(), [](float s) { return s == 0; }));
+}
+
+// Probing for a device through SDL's own choice of back ends (ALSA's configuration errors
+// among them, on a machine without a sound card) writes nothing to stdout or stderr.
+TEST_F(DiskPlayTest, OpeningADeviceKeepsTheConsoleQuiet) {
+  unsetenv("SDL_AUDIODRIVER");
+  vek::testing::UseAudioModule();
+  const auto console = std::filesystem::temp_directory_path() / ("vek-sound-console-" + std::to_string(::getpid()));
+  const int capture = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(capture, 0);
+  std::fflush(stdout);
+  const int saved_out = ::dup(1), saved_err = ::dup(2);
+  ::dup2(capture, 1);
+  ::dup2(capture, 2);
+
+  const MCIDEVICEID id = Open(path_);  // a device or none, as the machine has
+  if (id) Close(id);
+
+  std::fflush(stdout);
+  ::dup2(saved_out, 1);
+  ::dup2(saved_err, 2);
+  ::close(saved_out);
+  ::close(saved_err);
+  ::close(capture);
+  EXPECT_EQ(std::filesystem::file_size(console), 0u);
+  std::filesystem::remove(console);
 }
 
 }  // namespace
