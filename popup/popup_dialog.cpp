@@ -36,7 +36,7 @@ static void ReleasePicture(void)
 // and, once every step has run, the picture is released again: it is never shown.
 static void InitPopup(HWND Window)
 {
-    BITMAP Picture = {0};  // stays zero when the picture cannot be loaded
+    BITMAP Picture = {};  // stays zero when the picture cannot be loaded
     BOOL SoundStarted;
     UINT Flags;
 
