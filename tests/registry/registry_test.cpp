@@ -203,7 +203,7 @@ TEST_F(RegistryTest, ReadOnlyHiveRefusesWritingOpens) {
 TEST_F(RegistryTest, MissingHiveIsEmptyUntilCreated) {
   const std::string path = hive_.folder() + "/config/vek/registry.sqlite3";
   UseHive(path);
-  for (REGSAM access : {KEY_QUERY_VALUE, KEY_ALL_ACCESS}) {
+  for (REGSAM access : {REGSAM(KEY_QUERY_VALUE), REGSAM(KEY_ALL_ACCESS)}) {
     LONG rc = 0;
     EXPECT_EQ(Open("Software", access, &rc), nullptr);
     EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);

@@ -92,7 +92,7 @@ const std::string kSettings =
     "[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\0]\r\n"
     "\"Picture\"=\"/home/u/0.bmp\"\r\n";
 
-const std::string kQueried =
+const std::string kVekValues =
     "\n"
     "HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\n"
     "    NoDays    REG_DWORD    0x7\n"
@@ -100,9 +100,8 @@ const std::string kQueried =
     "    Bin    REG_BINARY    DEADBEEF\n"
     "    (Default)    REG_SZ    C:\\pics\\a \"b\".bmp\n"
     "    Empty    REG_SZ    \n"
-    "    None    REG_NONE    \n"
-    "\n"
-    "HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\0\n";
+    "    None    REG_NONE    \n";
+const std::string kQueried = kVekValues + "\nHKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\0\n";
 
 // Both file formats import to the same hive, and query prints it as reg does, byte for
 // byte; text data of version 5 files is UTF-16, of REGEDIT4 files 8-bit.
@@ -139,7 +138,7 @@ TEST_F(VekRegTest, ImportsBothFormatsAndQueriesAsRegPrints) {
   EXPECT_EQ(r.out,
             "\nHKEY_CURRENT_USER\\Software\\Torvelin\n"
             "\nHKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\n    State    REG_DWORD    0x1\n" +
-                kQueried.substr(0, kQueried.size() - 47) +
+                kVekValues +
                 "\nHKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\0\n"
                 "    Picture    REG_SZ    /home/u/0.bmp\n");
 }
@@ -249,7 +248,9 @@ TEST_F(VekRegTest, AddAndDeleteFollowTheForceSwitch) {
     const Result r = Run(step.args);
     EXPECT_EQ(r.code, step.code) << r.err;
     EXPECT_EQ(r.out, step.code == 0 ? kOk : "");
-    if (step.code) EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u);
+    if (step.code) {
+      EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u);
+    }
     EXPECT_EQ(Run({"query", key}).out, "\nHKEY_CURRENT_USER\\Software\\T\n" + step.shown);
   }
   ASSERT_EQ(Run({"add", key + "\\Sub", "/ve", "/d", "x"}).code, 0);

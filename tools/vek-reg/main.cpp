@@ -288,8 +288,13 @@ class OpenKey {
   OpenKey(HKEY parent, const std::string& name, REGSAM access) {
     Check(RegOpenKeyExA(parent, name.c_str(), 0, access, &key_));
   }
-  explicit OpenKey(HKEY key) : key_(key) {}
-  ~OpenKey() { RegCloseKey(key_); }
+  explicit OpenKey(HKEY key = nullptr) : key_(key) {}
+  ~OpenKey() { Reset(); }
+  // Closes the key held so far and holds `key` instead.
+  void Reset(HKEY key = nullptr) {
+    if (key_) RegCloseKey(key_);
+    key_ = key;
+  }
   OpenKey(const OpenKey&) = delete;
   OpenKey& operator=(const OpenKey&) = delete;
   HKEY get() const { return key_; }
@@ -456,31 +461,31 @@ int Delete(const std::vector<std::string>& args) {
   return 0;
 }
 
-void ApplyChange(const vekreg::RegChange& change, std::optional<OpenKey>& current) {
+void ApplyChange(const vekreg::RegChange& change, OpenKey& current) {
   using Kind = vekreg::RegChange::Kind;
   switch (change.kind) {
     case Kind::kCreateKey: {
-      current.reset();
+      current.Reset();
       HKEY handle = nullptr;
       Check(RegCreateKeyExA(HKEY_CURRENT_USER, change.key.c_str(), 0, nullptr, 0,
                             KEY_ALL_ACCESS, nullptr, &handle, nullptr));
-      current.emplace(handle);
+      current.Reset(handle);
       return;
     }
     case Kind::kDeleteKey: {
-      current.reset();
+      current.Reset();
       const LSTATUS rc = RegDeleteTreeA(HKEY_CURRENT_USER, change.key.c_str());
       if (rc != ERROR_FILE_NOT_FOUND) Check(rc);
       return;
     }
     case Kind::kSetValue:
-      if (!current) throw Failure{"The value has no key to go to."};
-      Check(RegSetValueExA(current->get(), change.name.c_str(), 0, change.type,
+      if (!current.get()) throw Failure{"The value has no key to go to."};
+      Check(RegSetValueExA(current.get(), change.name.c_str(), 0, change.type,
                            change.data.data(), static_cast<DWORD>(change.data.size())));
       return;
     case Kind::kDeleteValue: {
-      if (!current) throw Failure{"The value has no key to go to."};
-      const LSTATUS rc = RegDeleteValueA(current->get(), change.name.c_str());
+      if (!current.get()) throw Failure{"The value has no key to go to."};
+      const LSTATUS rc = RegDeleteValueA(current.get(), change.name.c_str());
       if (rc != ERROR_FILE_NOT_FOUND) Check(rc);
       return;
     }
@@ -504,7 +509,7 @@ int Import(const std::vector<std::string>& args) {
   }
   vek::registry::Transaction transaction;
   {
-    std::optional<OpenKey> current;
+    OpenKey current;
     for (const vekreg::RegChange& change : file.changes) {
       try {
         ApplyChange(change, current);
