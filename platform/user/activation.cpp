@@ -13,7 +13,8 @@ HWND active = nullptr;  // touched only on the windows' thread
 HWND ActiveWindow() { return Lookup(active) ? active : nullptr; }
 
 void Activate(HWND hwnd, WORD how) {
-  if (!Lookup(hwnd) || active == hwnd) return;
+  const Window* window = Lookup(hwnd);
+  if (!window || !window->visible || active == hwnd) return;
   const HWND previous = ActiveWindow();
   active = hwnd;
   if (previous) SendMessageA(previous, WM_ACTIVATE, MAKELONG(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(hwnd));

@@ -11,7 +11,8 @@
 namespace vek::user {
 
 HWND ActiveWindow();
-// Makes `hwnd` active; `how` is WA_ACTIVE or WA_CLICKACTIVE. Nothing when it already is.
+// Makes the shown window `hwnd` active; `how` is WA_ACTIVE or WA_CLICKACTIVE. Nothing when
+// it already is, or is hidden.
 void Activate(HWND hwnd, WORD how);
 // Takes activation away from `hwnd` (to another application); nothing when it is not active.
 void Deactivate(HWND hwnd);
