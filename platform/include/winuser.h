@@ -226,13 +226,9 @@ WINBASEAPI BOOL WINAPI IsWindowVisible(HWND hWnd);
 WINBASEAPI BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
 WINBASEAPI BOOL WINAPI DestroyWindow(HWND hWnd);
 WINBASEAPI HWND WINAPI GetActiveWindow(void);
-WINBASEAPI HWND WINAPI GetForegroundWindow(void);
-WINBASEAPI BOOL WINAPI SetForegroundWindow(HWND hWnd);
 
 /* Painting and device contexts. */
 WINBASEAPI BOOL WINAPI InvalidateRect(HWND hWnd, const RECT *lpRect, BOOL bErase);
-WINBASEAPI BOOL WINAPI ValidateRect(HWND hWnd, const RECT *lpRect);
-WINBASEAPI BOOL WINAPI UpdateWindow(HWND hWnd);
 WINBASEAPI HDC WINAPI GetDC(HWND hWnd);
 WINBASEAPI HDC WINAPI GetWindowDC(HWND hWnd);
 WINBASEAPI int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
