@@ -82,9 +82,16 @@ class VekProcess : public ::testing::Test {
   }
 
   // A clean environment: no display, so a run that gets to the popup ends there silently.
+  // The sanitizers' settings pass through; faketime's preload comes before the address
+  // sanitizer's runtime, which that sanitizer is told to accept.
   std::vector<std::string> Environment(const std::string& tz = "UTC") const {
-    return {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string(), "TZ=" + tz,
-            "VEK_REGISTRY=" + hive_.string()};
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string(),
+                                    "TZ=" + tz, "VEK_REGISTRY=" + hive_.string()};
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=verify_asan_link_order=0") +
+                  (asan != nullptr ? std::string(":") + asan : ""));
+    if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+    return env;
   }
 
   // Imports a .reg file (given as its bytes) into the hive.
