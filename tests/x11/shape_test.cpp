@@ -28,7 +28,8 @@ drivers::Surface Paint(int width, int height, Drawn drawn, Colour colour) {
 std::uint32_t Gradient(int x, int y) { return static_cast<std::uint32_t>(((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | 0x40); }
 
 // Before anything is drawn the shape is empty; after each present it is exactly the drawn
-// set, for sets with holes, single pixels, repeated rows and a full picture at 1024 x 768.
+// set, for sets with holes, single pixels, repeated rows, and pictures at 1024 x 768 up to one
+// whose runs take many requests.
 TEST_F(ShapeTest, ShapeIsTheDrawnPixels) {
   struct Case {
     const char* name;
@@ -46,6 +47,7 @@ TEST_F(ShapeTest, ShapeIsTheDrawnPixels) {
        }},
       {"checkerboard", 64, 48, [](int x, int y) { return (x + y) % 2 == 0; }},
       {"bands of equal rows", 100, 80, [](int x, int y) { return (y / 10) % 2 == 0 ? x < 50 : x >= 30; }},
+      {"checkerboard at 1024 x 768", 1024, 768, [](int x, int y) { return (x + y) % 2 == 0; }},
       {"large with a frame", 1024, 768,
        [](int x, int y) { return x < 8 || y < 8 || x >= 1016 || y >= 760 || (x / 32 + y / 32) % 3 == 0; }},
   };

@@ -166,7 +166,7 @@ drivers::WindowId X11Display::CreateWindow(const drivers::WindowSpec& spec) {
                                       CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   if (window == None) return 0;
   // Nothing is drawn yet, so nothing of the window shows.
-  XShapeCombineRectangles(display_, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
+  SetShape(window, {});
   DescribeWindow(display_, window, atoms_, spec);
   SetPlacementHints(display_, window, spec);
   WindowState state;
@@ -246,13 +246,29 @@ void X11Display::Present(drivers::WindowId window, const drivers::Surface& surfa
               std::min(surface.height, kMaxCoordinate));
   }
   if (!state->shaped || state->shape != surface.drawn) {
-    std::vector<XRectangle> rects = DrawnRectangles(surface);
-    XShapeCombineRectangles(display_, window, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
-                            ShapeSet, YXBanded);
+    SetShape(window, DrawnRectangles(surface));
     state->shape = surface.drawn;
     state->shaped = true;
   }
   Flush();
+}
+
+// Makes the window's bounding shape the rectangles. The shape request has no big-request
+// form, so a long list (a dithered picture has hundreds of thousands of runs) goes out in
+// parts of what one request holds: the first replaces the shape, the others add to it.
+void X11Display::SetShape(Window window, std::vector<XRectangle> rects) {
+  constexpr long kHeaderUnits = 4;     // the request's fixed part, in 4-byte units
+  constexpr long kRectangleUnits = 2;  // one rectangle, in 4-byte units
+  const auto per_request = static_cast<std::size_t>((XMaxRequestSize(display_) - kHeaderUnits) / kRectangleUnits);
+  int operation = ShapeSet;
+  std::size_t at = 0;
+  do {
+    const std::size_t count = std::min(per_request, rects.size() - at);
+    XShapeCombineRectangles(display_, window, ShapeBounding, 0, 0, rects.data() + at, static_cast<int>(count),
+                            operation, YXBanded);
+    operation = ShapeUnion;
+    at += count;
+  } while (at < rects.size());
 }
 
 void X11Display::DestroyWindow(drivers::WindowId window) {

@@ -52,6 +52,7 @@ class X11Display final : public drivers::DisplayDriver {
 
   explicit X11Display(::Display* display);
   WindowState* Find(drivers::WindowId window);
+  void SetShape(Window window, std::vector<XRectangle> rects);
   void Handle(const XEvent& event, drivers::DisplayEvents& events);
   void Flush();
 
