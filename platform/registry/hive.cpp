@@ -189,8 +189,10 @@ class Hive::Use {
 };
 
 Hive& Hive::Get() {
-  static Hive hive;
-  return hive;
+  // Never destroyed: the connection ends with the process (every write has committed by
+  // then), which spares a run that only read the cost of closing it.
+  static Hive* hive = new Hive;
+  return *hive;
 }
 
 Hive::~Hive() { Disconnect(); }
@@ -224,6 +226,10 @@ LSTATUS Hive::Connect() {
   const std::string name = path_[0] == '/' ? path_ : "./" + path_;
   const int flags =
       (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  // The layer keeps no memory statistics; without them each allocation is cheaper. (Only
+  // possible before SQLite's first use; later calls change nothing.)
+  static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)configured;
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
