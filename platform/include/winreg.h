@@ -97,8 +97,6 @@ WINBASEAPI LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWOR
 WINBASEAPI LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved,
                                          DWORD dwType, const BYTE *lpData, DWORD cbData);
 WINBASEAPI LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
-/* Deletes a key that has no subkeys. */
-WINBASEAPI LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
 /* Deletes a key with all its subkeys and values; with lpSubKey NULL, empties hKey. */
 WINBASEAPI LSTATUS WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey);
 
@@ -110,12 +108,5 @@ WINBASEAPI LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName,
 WINBASEAPI LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName,
                                         LPDWORD lpcchValueName, LPDWORD lpReserved,
                                         LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
-WINBASEAPI LSTATUS WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass,
-                                           LPDWORD lpReserved, LPDWORD lpcSubKeys,
-                                           LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
-                                           LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
-                                           LPDWORD lpcbMaxValueLen,
-                                           LPDWORD lpcbSecurityDescriptor,
-                                           PFILETIME lpftLastWriteTime);
 
 #endif
