@@ -65,64 +65,67 @@ constexpr const CHAR* IconPicture[IconSize] = {
 };
 
 // The colour index a picture character stands for; transparent pixels are black.
-constexpr BYTE IconColourIndex(CHAR Pixel) {
-  if (Pixel >= '0' && Pixel <= '9') return (BYTE)(Pixel - '0');
-  if (Pixel >= 'A' && Pixel <= 'F') return (BYTE)(Pixel - 'A' + 10);
-  return 0;
+constexpr BYTE IconColourIndex(CHAR Pixel)
+{
+    if (Pixel >= '0' && Pixel <= '9') return (BYTE)(Pixel - '0');
+    if (Pixel >= 'A' && Pixel <= 'F') return (BYTE)(Pixel - 'A' + 10);
+    return 0;
 }
 
 // The icon image: its header (the height counts the image and the mask), the colour table,
 // the pixel rows and then the mask rows, both bottom row first.
-constexpr ResourceBytes SerialiseIconImage() {
-  ResourceBytes Out;
-  PutDword(Out, sizeof(BITMAPINFOHEADER));  // biSize
-  PutDword(Out, (DWORD)IconSize);           // biWidth
-  PutDword(Out, (DWORD)(2 * IconSize));     // biHeight: image and mask
-  PutWord(Out, 1);                          // biPlanes
-  PutWord(Out, IconBitCount);               // biBitCount
-  PutDword(Out, BI_RGB);                    // biCompression
-  PutDword(Out, IconPixelBytes + IconMaskBytes);  // biSizeImage
-  PutDword(Out, 0);                         // biXPelsPerMeter
-  PutDword(Out, 0);                         // biYPelsPerMeter
-  PutDword(Out, 0);                         // biClrUsed: all 16
-  PutDword(Out, 0);                         // biClrImportant
-  for (const RGBQUAD& Colour : IconColours) {
-    PutByte(Out, Colour.rgbBlue);
-    PutByte(Out, Colour.rgbGreen);
-    PutByte(Out, Colour.rgbRed);
-    PutByte(Out, Colour.rgbReserved);
-  }
-  for (LONG Row = IconSize - 1; Row >= 0; --Row) {
-    for (LONG Column = 0; Column < IconSize; Column += 2) {
-      PutByte(Out, (BYTE)(IconColourIndex(IconPicture[Row][Column]) << 4 |
-                          IconColourIndex(IconPicture[Row][Column + 1])));
+constexpr ResourceBytes SerialiseIconImage()
+{
+    ResourceBytes Out;
+    PutDword(Out, sizeof(BITMAPINFOHEADER));  // biSize
+    PutDword(Out, (DWORD)IconSize);           // biWidth
+    PutDword(Out, (DWORD)(2 * IconSize));     // biHeight: image and mask
+    PutWord(Out, 1);                          // biPlanes
+    PutWord(Out, IconBitCount);               // biBitCount
+    PutDword(Out, BI_RGB);                    // biCompression
+    PutDword(Out, IconPixelBytes + IconMaskBytes);  // biSizeImage
+    PutDword(Out, 0);                         // biXPelsPerMeter
+    PutDword(Out, 0);                         // biYPelsPerMeter
+    PutDword(Out, 0);                         // biClrUsed: all 16
+    PutDword(Out, 0);                         // biClrImportant
+    for (const RGBQUAD& Colour : IconColours) {
+        PutByte(Out, Colour.rgbBlue);
+        PutByte(Out, Colour.rgbGreen);
+        PutByte(Out, Colour.rgbRed);
+        PutByte(Out, Colour.rgbReserved);
     }
-  }
-  for (LONG Row = IconSize - 1; Row >= 0; --Row) {
-    for (LONG Column = 0; Column < IconSize; Column += 8) {
-      BYTE Bits = 0;
-      for (LONG Bit = 0; Bit < 8; ++Bit) {
-        if (IconPicture[Row][Column + Bit] == '.') Bits |= (BYTE)(0x80 >> Bit);
-      }
-      PutByte(Out, Bits);
+    for (LONG Row = IconSize - 1; Row >= 0; --Row) {
+        for (LONG Column = 0; Column < IconSize; Column += 2) {
+            PutByte(Out, (BYTE)(IconColourIndex(IconPicture[Row][Column]) << 4 |
+                                IconColourIndex(IconPicture[Row][Column + 1])));
+        }
     }
-  }
-  return Out;
+    for (LONG Row = IconSize - 1; Row >= 0; --Row) {
+        for (LONG Column = 0; Column < IconSize; Column += 8) {
+            BYTE Bits = 0;
+            for (LONG Bit = 0; Bit < 8; ++Bit) {
+                if (IconPicture[Row][Column + Bit] == '.') Bits |= (BYTE)(0x80 >> Bit);
+            }
+            PutByte(Out, Bits);
+        }
+    }
+    return Out;
 }
 
 // The icon group: a directory of one entry that names icon 1.
-constexpr ResourceBytes SerialiseIconGroup() {
-  ResourceBytes Out;
-  PutWord(Out, 0);                  // reserved
-  PutWord(Out, 1);                  // type: icons
-  PutWord(Out, 1);                  // one image
-  PutByte(Out, (BYTE)IconSize);     // width
-  PutByte(Out, (BYTE)IconSize);     // height
-  PutByte(Out, (BYTE)IconColourCount);
-  PutByte(Out, 0);                  // reserved
-  PutWord(Out, 1);                  // planes
-  PutWord(Out, IconBitCount);
-  PutDword(Out, IconImageBytes);    // bytes of the image
-  PutWord(Out, IDI_APP_IMAGE);
-  return Out;
+constexpr ResourceBytes SerialiseIconGroup()
+{
+    ResourceBytes Out;
+    PutWord(Out, 0);                  // reserved
+    PutWord(Out, 1);                  // type: icons
+    PutWord(Out, 1);                  // one image
+    PutByte(Out, (BYTE)IconSize);     // width
+    PutByte(Out, (BYTE)IconSize);     // height
+    PutByte(Out, (BYTE)IconColourCount);
+    PutByte(Out, 0);                  // reserved
+    PutWord(Out, 1);                  // planes
+    PutWord(Out, IconBitCount);
+    PutDword(Out, IconImageBytes);    // bytes of the image
+    PutWord(Out, IDI_APP_IMAGE);
+    return Out;
 }
