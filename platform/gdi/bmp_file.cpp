@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "gdi/byte_reader.h"
+#include "kernel/byte_reader.h"
 
 namespace vek::gdi {
 namespace {

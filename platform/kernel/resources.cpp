@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "gdi/byte_reader.h"
+#include "kernel/byte_reader.h"
 #include "kernel/handles.h"
 
 extern "C" {
@@ -27,7 +27,7 @@ constexpr std::uint16_t kOrdinalMark = 0xFFFF;  // a type or name that is a numb
 constexpr std::uint32_t kFixedHeaderTail = 16;  // data version to characteristics
 
 // Reads a type or a name: an integer identifier, or UTF-16 text (kept as 0).
-std::optional<std::uint16_t> ReadIdentifier(gdi::ByteReader& reader) {
+std::optional<std::uint16_t> ReadIdentifier(ByteReader& reader) {
   const std::uint16_t first = reader.U16();
   if (first == kOrdinalMark) return reader.U16();
   std::uint16_t c = first;
@@ -108,7 +108,7 @@ const Resource* FoundResource(HMODULE module, HRSRC info) {
 
 std::optional<std::vector<Resource>> ParseResourceImage(std::span<const std::uint8_t> image) {
   std::vector<Resource> resources;
-  gdi::ByteReader reader(image);
+  ByteReader reader(image);
   while (reader.remaining() > 0) {
     const std::size_t start = reader.position();
     const std::uint32_t data_size = reader.U32();

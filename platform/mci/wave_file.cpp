@@ -13,12 +13,11 @@
 #include <array>
 #include <optional>
 
-#include "gdi/byte_reader.h"
+#include "kernel/byte_reader.h"
 
 namespace vek::mci {
 namespace {
 
-using gdi::ByteReader;
 using drivers::SampleType;
 
 constexpr std::uint32_t FourCC(const char (&name)[5]) {

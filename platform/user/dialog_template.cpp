@@ -1,12 +1,11 @@
 // dialog_template.cpp: the bounded reader of dialog templates.
 #include "user/dialog_template.h"
 
-#include "gdi/byte_reader.h"
+#include "kernel/byte_reader.h"
 
 namespace vek::user {
 namespace {
 
-using gdi::ByteReader;
 
 // A NUL-terminated UTF-16 string; the reader fails when the NUL is missing.
 std::u16string ReadString(ByteReader& in) {

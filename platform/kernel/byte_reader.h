@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace vek::gdi {
+namespace vek {
 
 class ByteReader {
  public:
@@ -65,4 +65,4 @@ class ByteReader {
   bool ok_ = true;                       // no read has run past the end
 };
 
-}  // namespace vek::gdi
+}  // namespace vek
