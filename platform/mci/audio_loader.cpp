@@ -5,19 +5,11 @@
 // vek-sdl.so, looked for next to the running executable and then in the installed module
 // folder, and asks its entry point for a driver. A run that never opens a sound never loads
 // the module, and so never maps libSDL2.
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 #include <mutex>
-#include <string>
 
 #include "drivers/audio.h"
+#include "kernel/modules.h"
 #include "mci/testing.h"
-
-#ifndef VEK_MODULE_DIR
-#error "VEK_MODULE_DIR names the installed module folder"
-#endif
 
 namespace vek::drivers {
 namespace {
@@ -33,29 +25,10 @@ AudioState& State() {
   return state;
 }
 
-// The folder of the running executable, with a trailing slash, or "" when unknown.
-std::string ExecutableFolder() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  std::string folder(path, static_cast<std::size_t>(n));
-  const std::size_t slash = folder.rfind('/');
-  return slash == std::string::npos ? std::string{} : folder.substr(0, slash + 1);
-}
-
 std::unique_ptr<AudioDriver> LoadModule() {
   using Open = AudioDriver* (*)();
-  const std::string candidates[] = {ExecutableFolder() + "vek-sdl.so", std::string(VEK_MODULE_DIR "/vek-sdl.so")};
-  for (const std::string& path : candidates) {
-    if (path.empty() || path.front() != '/') continue;
-    // The module stays loaded for the life of the process: its driver's code is in it.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) continue;
-    auto open = reinterpret_cast<Open>(dlsym(module, "vek_audio_module_open"));
-    if (!open) continue;
-    return std::unique_ptr<AudioDriver>(open());
-  }
-  return nullptr;
+  auto open = reinterpret_cast<Open>(ModuleEntryPoint("vek-sdl.so", "vek_audio_module_open"));
+  return std::unique_ptr<AudioDriver>(open ? open() : nullptr);
 }
 
 }  // namespace

@@ -4,18 +4,10 @@
 // vek-x11.so, looked for next to the running executable and then in the installed module
 // folder, and asks its entry point for a driver. A run that never needs a display never
 // loads the module, and so never maps libX11.
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 #include <mutex>
-#include <string>
 
+#include "kernel/modules.h"
 #include "user/display_state.h"
-
-#ifndef VEK_MODULE_DIR
-#error "VEK_MODULE_DIR names the installed module folder"
-#endif
 
 namespace vek::user {
 namespace {
@@ -32,29 +24,10 @@ DisplayState& State() {
   return state;
 }
 
-// The folder of the running executable, with a trailing slash, or "" when unknown.
-std::string ExecutableFolder() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  std::string folder(path, static_cast<std::size_t>(n));
-  const std::size_t slash = folder.rfind('/');
-  return slash == std::string::npos ? std::string{} : folder.substr(0, slash + 1);
-}
-
 std::unique_ptr<drivers::DisplayDriver> LoadModule() {
   using Open = drivers::DisplayDriver* (*)();
-  const std::string candidates[] = {ExecutableFolder() + "vek-x11.so", std::string(VEK_MODULE_DIR "/vek-x11.so")};
-  for (const std::string& path : candidates) {
-    if (path.front() != '/') continue;
-    // The module stays loaded for the life of the process: its driver's code is in it.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) continue;
-    auto open = reinterpret_cast<Open>(dlsym(module, "vek_display_module_open"));
-    if (!open) continue;
-    return std::unique_ptr<drivers::DisplayDriver>(open());
-  }
-  return nullptr;
+  auto open = reinterpret_cast<Open>(ModuleEntryPoint("vek-x11.so", "vek_display_module_open"));
+  return std::unique_ptr<drivers::DisplayDriver>(open ? open() : nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// modules.cpp: opening a driver module by name from the executable's folder or the
+// installed module folder, and finding its entry point.
+#include "kernel/modules.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#ifndef VEK_MODULE_DIR
+#error "VEK_MODULE_DIR names the installed module folder"
+#endif
+
+namespace vek {
+namespace {
+
+// The folder of the running executable, with a trailing slash, or "" when unknown.
+std::string ExecutableFolder() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  std::string folder(path, static_cast<std::size_t>(n));
+  const std::size_t slash = folder.rfind('/');
+  return slash == std::string::npos ? std::string{} : folder.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void* ModuleEntryPoint(const char* file_name, const char* symbol) {
+  const std::string folder = ExecutableFolder();
+  const std::string candidates[] = {folder.empty() ? std::string{} : folder + file_name,
+                                    std::string(VEK_MODULE_DIR "/") + file_name};
+  for (const std::string& path : candidates) {
+    // Only absolute paths: a module is never searched for along the library path.
+    if (path.empty() || path.front() != '/') continue;
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) continue;
+    if (void* entry = dlsym(module, symbol)) return entry;
+    dlclose(module);
+  }
+  return nullptr;
+}
+
+}  // namespace vek
