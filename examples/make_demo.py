@@ -47,7 +47,7 @@ def heart(x, y):
 def star(x, y):
     r = math.hypot(x, y)
     angle = math.atan2(y, x) + math.pi / 2
-    edge = 0.35 + 0.6 * abs(math.cos(angle * 2.5)) ** 6  # five points
+    edge = 0.35 + 0.6 * abs(math.cos(angle * 2.5)) ** 3  # five points
     return 1.0 - r / edge * 0.6 if r < edge else None
 
 
