@@ -1,0 +1,19 @@
+// hive_dump.h: everything the current hive holds, as vek-reg export lists it, read through
+// the Reg* enumeration functions.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "reg_writer.h"
+
+namespace vek::fuzz {
+
+// HKEY_CURRENT_USER and every key below it, parents before their subkeys, subkeys in the
+// order the hive enumerates them, each with its values.
+std::vector<vekreg::DumpedKey> DumpHive();
+
+bool SameValues(const std::vector<vekreg::DumpedValue>& a, const std::vector<vekreg::DumpedValue>& b);
+bool SameKeys(const std::vector<vekreg::DumpedKey>& a, const std::vector<vekreg::DumpedKey>& b);
+
+}  // namespace vek::fuzz
