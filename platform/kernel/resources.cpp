@@ -57,8 +57,8 @@ void Fill(ModuleTable& table) {
   if (!parsed) return;
   table.resources = std::move(*parsed);
   for (const Resource& resource : table.resources) {
-    table.info_values.push_back(table.infos.Add(std::make_unique<ResourceRef>(&resource)));
-    table.data_values.push_back(table.loaded.Add(std::make_unique<ResourceRef>(&resource)));
+    table.info_values.push_back(table.infos.Add(std::make_unique<ResourceRef>(ResourceRef{&resource})));
+    table.data_values.push_back(table.loaded.Add(std::make_unique<ResourceRef>(ResourceRef{&resource})));
   }
 }
 
