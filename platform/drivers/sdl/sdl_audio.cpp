@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -66,7 +65,6 @@ class SdlOutput final : public drivers::AudioOutput {
         std::lock_guard lock(mutex_);
         stopping_ = true;
       }
-      wake_.notify_all();
       watcher_.join();
     }
     SDL_PauseAudioDevice(device_, 1);
@@ -102,10 +100,17 @@ class SdlOutput final : public drivers::AudioOutput {
     return true;
   }
 
+  // The watcher naps between looks with a relative sleep, not a timed wait on a condition:
+  // a timed wait sleeps until an instant of the monotonic clock, and under a preloaded
+  // clock (faketime) that instant may never come.
   void Watch() {
     std::unique_lock lock(mutex_);
     Clock::time_point end{};  // when the device will have played the last frame, once known
-    while (!wake_.wait_for(lock, kWatchInterval, [this] { return stopping_; })) {
+    for (;;) {
+      lock.unlock();
+      std::this_thread::sleep_for(kWatchInterval);
+      lock.lock();
+      if (stopping_) return;
       if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED || !QueueAhead()) {
         lock.unlock();
         events_.PlayFailed();
@@ -131,7 +136,6 @@ class SdlOutput final : public drivers::AudioOutput {
   std::vector<float> converted_;            // frames being queued
   std::thread watcher_;                     // the play's audio thread
   std::mutex mutex_;                        // guards stopping_
-  std::condition_variable wake_;            // wakes the watcher to stop
   bool stopping_ = false;                   // the watcher is to end
 };
 
