@@ -5,7 +5,7 @@
 
 void FitWindowToBitmap(HWND Window, HBITMAP Picture)
 {
-    BITMAP Description = {0}; // stays 0 x 0 when the picture could not be loaded
+    BITMAP Description = {}; // stays 0 x 0 when the picture could not be loaded
     RECT Rectangle;
     LONG ExStyle;
     LONG Style;
@@ -27,7 +27,7 @@ void FitWindowToBitmap(HWND Window, HBITMAP Picture)
 
 void CenterInWorkArea(HWND Window)
 {
-    RECT Outer = {0}; // stays empty should the window be gone
+    RECT Outer = {}; // stays empty should the window be gone
     RECT Work;
     LONG Width;
     LONG Height;
