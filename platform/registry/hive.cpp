@@ -263,6 +263,7 @@ LSTATUS Hive::MakeHive() {
 
 LSTATUS Hive::Prepare(Sql sql, sqlite3_stmt** out) {
   if (LSTATUS rc = Connect(); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = StartOuter(); rc != ERROR_SUCCESS) return rc;
   if (!stmts_[sql]) {
     const int rc = sqlite3_prepare_v3(db_, kSqlText[sql], -1, SQLITE_PREPARE_PERSISTENT,
                                       &stmts_[sql], nullptr);
@@ -286,10 +287,7 @@ LSTATUS Hive::CheckWritable() {
 
 LSTATUS Hive::BeginWrite() {
   if (LSTATUS rc = CheckWritable(); rc != ERROR_SUCCESS) return rc;
-  if (writeDepth_ == 0 && outerWanted_ && !outerActive_) {
-    if (LSTATUS rc = Exec("BEGIN IMMEDIATE"); rc != ERROR_SUCCESS) return rc;
-    outerActive_ = true;
-  }
+  if (LSTATUS rc = StartOuter(); rc != ERROR_SUCCESS) return rc;
   const bool top = writeDepth_ == 0 && !outerActive_;
   if (LSTATUS rc = Exec(top ? "BEGIN IMMEDIATE" : "SAVEPOINT w"); rc != ERROR_SUCCESS) return rc;
   ++writeDepth_;
@@ -327,6 +325,16 @@ void Hive::ForgetSchema() {
 }
 
 void Hive::BeginOuter() { outerWanted_ = true; }
+
+// The outer transaction takes the write lock before its first statement, a read as much
+// as a write: what it reads (a key to delete, a key that is missing) then cannot change
+// under it before it writes, as another process's commit would otherwise let happen.
+LSTATUS Hive::StartOuter() {
+  if (!outerWanted_ || outerActive_ || readOnly_) return ERROR_SUCCESS;
+  if (LSTATUS rc = Exec("BEGIN IMMEDIATE"); rc != ERROR_SUCCESS) return rc;
+  outerActive_ = true;
+  return ERROR_SUCCESS;
+}
 
 LSTATUS Hive::CommitOuter() {
   outerWanted_ = false;

@@ -88,6 +88,7 @@ class Hive {
   LSTATUS Prepare(Sql sql, sqlite3_stmt** out);
   LSTATUS Exec(const char* sql);
   LSTATUS KeyExists(KeyId key);
+  LSTATUS StartOuter();
   LSTATUS BeginWrite();
   LSTATUS EndWrite(LSTATUS result);
   void ForgetSchema();
