@@ -43,6 +43,7 @@ TYPE_NAMES = {REG_SZ: "REG_SZ", REG_BINARY: "REG_BINARY", REG_DWORD: "REG_DWORD"
               REG_QWORD: "REG_QWORD"}
 PROCESS_TIMEOUT = 120  # seconds: a process still running then has hung
 PRODUCT = "Software\\Torvelin\\Quillory"
+SHARED = "Load\\Shared"  # the key that the shared importers race for
 DAYS = range(3, 10)  # vek runs on 3 to 9 March 2024; the hive starts with Day 4
 
 # The program's settings: switched on, stamped on the 4th, seven entries.
@@ -353,6 +354,53 @@ def load_writer(bench, number, iterations, rng, stats):
     return model
 
 
+class SharedRace:
+    """Rounds of imports that each replace HKCU\\Load\\Shared with a content of their own (of
+    a size of its own, sometimes removed again at the end), started together. After each
+    round the key holds what one successful import of the round left, or, when none
+    succeeded, what it held before."""
+
+    def __init__(self, bench, importers):
+        self.bench = bench
+        self.lock = threading.Lock()
+        self.left = []     # what each successful import of this round left
+        self.before = {}   # what the key held after the last round
+        self.start = threading.Barrier(importers)
+        self.end = threading.Barrier(importers, action=self.check)
+
+    def check(self):
+        with self.bench.open_hive() as con:
+            found = read_tree(con, SHARED)
+        allowed = self.left or [self.before]
+        self.bench.faults.check(
+            found in allowed,
+            f"{SHARED} holds no single import's content but {len(found)} keys with values of "
+            f"{sorted({d for vals in found.values() for _, _, d in vals})[:6]}")
+        self.left, self.before = [], found
+
+    def importer(self, number, iterations, rng, stats):
+        bench = self.bench
+        for step in range(iterations):
+            owner = f"S{number}-{step}"
+            count = rng.randint(20, 600)
+            text = f"REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER\\{SHARED}]\r\n\r\n" \
+                   f"[HKEY_CURRENT_USER\\{SHARED}]\r\n\"Owner\"=\"{owner}\"\r\n"
+            text += "".join(f"\"V{n}\"=\"{owner}\"\r\n" for n in range(count))
+            left = {SHARED: [("Owner", REG_SZ, owner.encode() + b"\0")] +
+                    [(f"V{n}", REG_SZ, owner.encode() + b"\0") for n in range(count)]}
+            if rng.random() < 0.3:
+                text += f"\r\n[-HKEY_CURRENT_USER\\{SHARED}]\r\n"
+                left = {}
+            path = bench.reg_file(f"s{number}.reg", text)
+            self.start.wait()
+            if bench.write_outcome(bench.reg("import", path)):
+                with self.lock:
+                    self.left.append(left)
+            self.end.wait()
+            with stats["lock"]:
+                stats["shared import"] = stats.get("shared import", 0) + 1
+
+
 def load_vek(bench, iterations, rng, days_used, stats):
     for _ in range(iterations):
         day = rng.choice(DAYS)
@@ -363,7 +411,7 @@ def load_vek(bench, iterations, rng, days_used, stats):
             stats["vek"] = stats.get("vek", 0) + 1
 
 
-def run_load(bench, vek_count, writer_count, iterations, rng):
+def run_load(bench, vek_count, writer_count, shared_count, iterations, rng):
     faults = bench.faults
     if not faults.check(bench.succeeded(bench.reg("import", bench.reg_file("settings.reg", SETTINGS))),
                         "the settings could not be imported"):
@@ -385,6 +433,12 @@ def run_load(bench, vek_count, writer_count, iterations, rng):
         threads.append(threading.Thread(
             target=lambda n=n, seed=seed: load_vek(bench, iterations, random.Random(seed),
                                                     day_sets[n], stats)))
+    race = SharedRace(bench, shared_count)
+    for n in range(shared_count):
+        seed = rng.getrandbits(64)
+        threads.append(threading.Thread(
+            target=lambda n=n, seed=seed: race.importer(n, iterations, random.Random(seed),
+                                                        stats)))
     for t in threads:
         t.start()
     for t in threads:
@@ -594,13 +648,13 @@ def main():
     if shutil.which("faketime") is None:
         sys.exit("hive_stress: faketime is not installed")
 
-    # 32 processes at once: 12 vek and 20 writers.
+    # 32 processes at once: 12 vek, 16 writers of their own subtrees, 4 racing importers.
     iterations, kills = (6, (20, 6, 20)) if args.short else (60, (200, 50, 200))
     print(f"hive_stress: seed {seed}, {'short' if args.short else 'full'} run")
     faults = Faults()
     folder = tempfile.mkdtemp(prefix="vek-hive-stress-")
     try:
-        run_load(Bench(args.build, os.path.join(folder, "load"), faults), 12, 20, iterations, rng)
+        run_load(Bench(args.build, os.path.join(folder, "load"), faults), 12, 16, 4, iterations, rng)
         stats = {}
         crash = Bench(args.build, os.path.join(folder, "crash"), faults)
         crash_writer(crash, kills[0], rng, stats)
