@@ -131,6 +131,8 @@ enum Hive::Sql : int {
   kDeleteTreeKeys,
   kSubkeyNames,
   kValueNames,
+  kBeginRead,
+  kEndRead,
   kSqlCount
 };
 
@@ -152,6 +154,8 @@ constexpr const char* kSqlText[] = {
     " DELETE FROM keys WHERE id IN tree AND id <> ?2",
     "SELECT name FROM keys WHERE parent = ?1 ORDER BY name",
     "SELECT name FROM vals WHERE key = ?1 ORDER BY seq",
+    "BEGIN",
+    "COMMIT",
 };
 
 }  // namespace
@@ -186,6 +190,33 @@ class Hive::Use {
 
  private:
   sqlite3_stmt* stmt_;  // owned by the hive's cache
+};
+
+// A read transaction over several statements, ended when it goes out of scope. Inside a
+// transaction already open (a write, an import) it does nothing: that one holds the lock.
+class Hive::ReadTransaction {
+ public:
+  explicit ReadTransaction(Hive& hive) : hive_(hive) {}
+  ~ReadTransaction() {
+    if (end_) Use(end_).Step();
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+  LSTATUS Begin() {
+    if (!sqlite3_get_autocommit(hive_.db_)) return ERROR_SUCCESS;
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* end = nullptr;
+    if (LSTATUS rc = hive_.Prepare(kBeginRead, &begin); rc != ERROR_SUCCESS) return rc;
+    if (LSTATUS rc = hive_.Prepare(kEndRead, &end); rc != ERROR_SUCCESS) return rc;
+    if (int rc = Use(begin).Step(); rc != SQLITE_DONE) return FromSqlite(rc);
+    end_ = end;
+    return ERROR_SUCCESS;
+  }
+
+ private:
+  Hive& hive_;                    // whose connection
+  sqlite3_stmt* end_ = nullptr;   // the COMMIT to run, once BEGIN has run
 };
 
 Hive& Hive::Get() {
@@ -226,9 +257,13 @@ LSTATUS Hive::Connect() {
   const std::string name = path_[0] == '/' ? path_ : "./" + path_;
   const int flags =
       (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-  // The layer keeps no memory statistics; without them each allocation is cheaper. (Only
-  // possible before SQLite's first use; later calls change nothing.)
-  static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  // Only possible before SQLite's first use; later calls change nothing. The layer keeps no
+  // memory statistics, which makes each allocation cheaper. The page cache takes memory
+  // page by page instead of a bulk allocation of 20 pages that a run reading four or five
+  // pages would fault in for nothing.
+  static const bool configured =
+      sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK &&
+      sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
   (void)configured;
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
@@ -376,6 +411,10 @@ LSTATUS Hive::Find(KeyId from, std::string_view path, KeyId* out) {
   }
   sqlite3_stmt* stmt = nullptr;
   if (LSTATUS rc = Prepare(kFindKey, &stmt); rc != ERROR_SUCCESS) return rc;
+  // The whole walk reads one snapshot, and takes the file's lock once rather than once per
+  // name (outside a transaction each statement is one of its own).
+  ReadTransaction read(*this);
+  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
   KeyId key = from;
   for (std::string_view name : names) {
     Use q(stmt);

@@ -81,6 +81,7 @@ class Hive {
  private:
   enum Sql : int;
   class Use;
+  class ReadTransaction;
 
   LSTATUS Connect();
   LSTATUS MakeHive();
