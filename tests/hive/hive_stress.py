@@ -95,6 +95,7 @@ class Bench:
         self.folder = folder
         self.hive = os.path.join(folder, "registry.sqlite3")
         self.faults = faults
+        self.busy = 0  # writes refused because the hive stayed busy
         home = os.path.join(folder, "home")
         os.makedirs(home, exist_ok=True)
         # No DISPLAY: a run that gets as far as the popup ends there, silently.
@@ -143,8 +144,10 @@ class Bench:
         if self.succeeded(outcome):
             return True
         reasons = [BUSY] + ([MISSING] if missing else [])
-        self.faults.check(self.failed_clearly(outcome) and
-                          any(outcome.err.startswith("ERROR: " + r) for r in reasons),
+        if BUSY in outcome.err:
+            with self.faults.lock:
+                self.busy += 1
+        self.faults.check(self.failed_clearly(outcome) and any(r in outcome.err for r in reasons),
                           f"unclear or unexpected outcome: {outcome}")
         return False
 
@@ -464,6 +467,7 @@ def run_load(bench, vek_count, writer_count, shared_count, iterations, rng):
                   for p, vals in settings_after.items()} == without_day,
                  "vek changed a setting other than Day")
     del stats["lock"]
+    stats["refused as busy"] = bench.busy
     print("load: " + ", ".join(f"{k} {v}" for k, v in sorted(stats.items())))
 
 
@@ -634,6 +638,33 @@ def crash_add(bench, kills, rng, stats):
     stats["add kills"] = kills
 
 
+def crash_create(bench, kills, rng, stats):
+    """vek-reg add killed while it makes the hive: afterwards vek runs silently, the value
+    is there whenever vek-reg had said so, and the next vek-reg add makes or fixes the hive."""
+    faults = bench.faults
+    argv = [bench.vek_reg, "add", "HKCU\\New", "/v", "X", "/d", "y"]
+    started = time.monotonic()
+    bench.reg(*argv[1:])
+    window = time.monotonic() - started
+    for kill in range(kills):
+        for leftover in (bench.hive, bench.hive + "-journal"):
+            if os.path.exists(leftover):
+                os.remove(leftover)
+        code, _ = kill_at_random(bench, argv, window, rng)
+        bench.vek_silent(bench.vek_at("2024-03-05 12:00:00"))
+        query = bench.reg("query", "HKCU\\New", "/v", "X")
+        there = query.code == 0 and "    X    REG_SZ    y\n" in query.out
+        faults.check(there or (code != 0 and bench.failed_clearly(query)),
+                     f"create kill {kill} (exit {code}): {query}")
+        if not faults.check(bench.succeeded(bench.reg(*argv[1:], "/f")),
+                            f"create kill {kill}: the hive is not usable after it"):
+            return
+        with bench.open_hive() as con:
+            bench.intact(con, f"after create kill {kill}")
+        stats["creates whole"] = stats.get("creates whole", 0) + there
+    stats["create kills"] = kills
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", help="the build folder with vek, vek-reg and hive-writer")
@@ -649,7 +680,7 @@ def main():
         sys.exit("hive_stress: faketime is not installed")
 
     # 32 processes at once: 12 vek, 16 writers of their own subtrees, 4 racing importers.
-    iterations, kills = (6, (20, 6, 20)) if args.short else (60, (200, 50, 200))
+    iterations, kills = (6, (20, 6, 20, 10)) if args.short else (150, (400, 100, 400, 100))
     print(f"hive_stress: seed {seed}, {'short' if args.short else 'full'} run")
     faults = Faults()
     folder = tempfile.mkdtemp(prefix="vek-hive-stress-")
@@ -660,6 +691,8 @@ def main():
         crash_writer(crash, kills[0], rng, stats)
         crash_import(crash, kills[1], rng, stats)
         crash_add(crash, kills[2], rng, stats)
+        crash_create(Bench(args.build, os.path.join(folder, "create"), faults), kills[3], rng,
+                     stats)
         print("crashes: " + ", ".join(f"{k} {v}" for k, v in sorted(stats.items())))
     finally:
         if faults.found:
