@@ -1,5 +1,9 @@
 // load_image.cpp: LoadImageA for bitmap files: the file is read whole, within a size
 // limit, and parsed by ParseBitmapFile.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -12,8 +16,18 @@ namespace {
 // Large enough for the biggest bitmap the parser accepts, with headers and a full table.
 constexpr long kMaxFileBytes = static_cast<long>(vek::gdi::kMaxPixels * 4 + (1 << 20));
 
+// Only a regular file is read. It is opened without blocking, so that a FIFO or a device
+// is refused instead of waiting for a writer.
 std::vector<std::uint8_t> ReadFile(const char* path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0) return {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {};
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fdopen(fd, "rb"), &std::fclose);
+  if (!file) ::close(fd);
   if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return {};
   const long size = std::ftell(file.get());
   if (size <= 0 || size > kMaxFileBytes || std::fseek(file.get(), 0, SEEK_SET) != 0) return {};
