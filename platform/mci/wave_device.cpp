@@ -15,9 +15,10 @@ namespace {
 // The largest file a RIFF size can describe: the 8 bytes of the header and 4 GiB.
 constexpr std::uint64_t kMaxWaveFileBytes = 0xFFFFFFFFull + 8;
 
-// Reads the whole regular file at `path` into `bytes`; 0 or the error.
+// Reads the whole regular file at `path` into `bytes`; 0 or the error. Opened without
+// blocking, so that a FIFO or a device is refused instead of waiting for a writer.
 MCIERROR ReadFile(const char* path, std::vector<std::uint8_t>& bytes) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOMEM ? MCIERR_OUT_OF_MEMORY : MCIERR_FILE_NOT_FOUND;
   struct Closer {
     int fd;
