@@ -414,6 +414,11 @@ def load_vek(bench, iterations, rng, days_used, stats):
             stats["vek"] = stats.get("vek", 0) + 1
 
 
+def without_day(settings):
+    return {path: [v for v in values if not (path == PRODUCT + "\\Vek" and v[0] == "Day")]
+            for path, values in settings.items()}
+
+
 def run_load(bench, vek_count, writer_count, shared_count, iterations, rng):
     faults = bench.faults
     if not faults.check(bench.succeeded(bench.reg("import", bench.reg_file("settings.reg", SETTINGS))),
@@ -455,16 +460,15 @@ def run_load(bench, vek_count, writer_count, shared_count, iterations, rng):
                 continue
             faults.check(read_tree(con, model.root) == model.as_tree(),
                          f"W{n}: the hive does not hold what the successful writes left")
+            stats["values checked"] = stats.get("values checked", 0) + \
+                sum(len(values) for values in model.keys.values())
         settings_after = read_tree(con, PRODUCT)
     days = {4}.union(*day_sets)
     day = next((v for v in settings_after.get(PRODUCT + "\\Vek", []) if v[0] == "Day"), None)
     faults.check(day is not None and day[1] == REG_DWORD and len(day[2]) == 4
                  and int.from_bytes(day[2], "little") in days,
                  f"Day after the load is {day}, not one of the days run on {sorted(days)}")
-    without_day = {p: [v for v in vals if not (p == PRODUCT + "\\Vek" and v[0] == "Day")]
-                   for p, vals in settings_before.items()}
-    faults.check({p: [v for v in vals if not (p == PRODUCT + "\\Vek" and v[0] == "Day")]
-                  for p, vals in settings_after.items()} == without_day,
+    faults.check(without_day(settings_after) == without_day(settings_before),
                  "vek changed a setting other than Day")
     del stats["lock"]
     stats["refused as busy"] = bench.busy
@@ -507,7 +511,7 @@ def crash_writer(bench, kills, rng, stats):
     faults.check(bench.succeeded(bench.reg("add", "HKCU\\" + key)), "could not make " + key)
     count = solo = 0  # the rounds known to be done
     for kill in range(kills):
-        code, out = kill_at_random(bench, [bench.writer, "1000000"], 0.25, rng)
+        _, out = kill_at_random(bench, [bench.writer, "1000000"], 0.25, rng)
         reported = [line.split() for line in out.splitlines()]
         done_t = max([int(n) for k, n in reported if k == "T"], default=count)
         done_s = max([int(n) for k, n in reported if k == "S"], default=solo)
@@ -594,7 +598,7 @@ def crash_import(bench, kills, rng, stats):
     for kill in range(kills):
         new = current + 1
         path = bench.reg_file("big.reg", import_text(new))
-        code, out = kill_at_random(bench, [bench.vek_reg, "import", path], window, rng)
+        code, _ = kill_at_random(bench, [bench.vek_reg, "import", path], window, rng)
         recover(bench, rng, "Crash\\Import")
         with bench.open_hive() as con:
             if not bench.intact(con, f"after import kill {kill}"):
