@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -40,10 +41,15 @@ TEST_F(ErrorsTest, LostServerIsReportedOnce) {
   x_ = nullptr;
   server_->Kill();
   driver_->Present(w, Filled(50, 50, 0xFF0000));
+  // Events the server sent before it went (the focus of the shown window) may still come.
+  const auto lost = [this] {
+    return std::count(events_.reports.begin(), events_.reports.end(), Report{Report::kConnectionLost});
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (events_.reports.empty() && std::chrono::steady_clock::now() < deadline) driver_->Dispatch(events_);
+  while (lost() == 0 && std::chrono::steady_clock::now() < deadline) driver_->Dispatch(events_);
   driver_->Dispatch(events_);
-  EXPECT_EQ(events_.reports, (std::vector<Report>{{Report::kConnectionLost}}));
+  EXPECT_EQ(lost(), 1);
+  EXPECT_EQ(events_.reports.back(), Report{Report::kConnectionLost});
   EXPECT_EQ(driver_->EventFd(), -1);
   EXPECT_EQ(driver_->CreateWindow({{0, 0, 10, 10}, kPopupStyle, kPopupExStyle}), 0u);
   RECT area{};
