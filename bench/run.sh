@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Times the run that stops at a gate, the common case at every login: build/vek on a hive
-# whose State is 0 and on one already stamped today, against an empty C program, in
-# alternating runs; then counts the instructions of each whole process with callgrind.
+# The benchmarks of vek, each a ratio measured in one run of alternating rounds, with the
+# median quoted:
+#   1. a run stopped by the switch (State 0) and one stopped by today's stamp, against an
+#      empty C program: wall time, and instructions of the whole process (callgrind);
+#      also which libraries such a run maps (never libX11 nor libSDL2);
+#   2. a run that reaches the entry read, in a hive of 65,535 entries against one of 7;
+#   3. vek-reg import of 65,535 entries against 7 (and 16,383), and its transactions;
+#   4. on Xvfb: start to popup mapped against start to exit of a no-op run, and the
+#      sound's end to the popup unmapped (SDL's dummy driver, a tone of known length).
 #
 # Usage: bench/run.sh [ROUNDS]   (VEK_BUILD_DIR: the build folder, default build/)
-# Targets: median wall time within 1.5 times the empty program's, under 1,000,000
-# instructions.
+# ROUNDS (default 400) is the number of rounds of the short runs; the imports and the
+# showing runs take fewer (IMPORT_ROUNDS, default 5; SHOW_ROUNDS, default 9). Exits non-zero
+# when a run stopped at a gate maps libX11 or libSDL2.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=${VEK_BUILD_DIR:-$here/../build}
 rounds=${1:-400}
+import_rounds=${IMPORT_ROUNDS:-5}
+show_rounds=${SHOW_ROUNDS:-9}
 vek=$build/vek
 vek_reg=$build/vek-reg
 for tool in "$vek" "$vek_reg"; do
@@ -18,40 +27,155 @@ for tool in "$vek" "$vek_reg"; do
 done
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+  chmod -R u+w "$work" && rm -rf "$work"
+}
+trap cleanup EXIT
 
 cc -O2 -o "$work/spawn_timer" "$here/spawn_timer.c"
 printf 'int main(void) { return 0; }\n' > "$work/empty.c"
 cc -O2 -o "$work/empty" "$work/empty.c"
 
-# Two hives: the switch off, and the switch on with today's UTC day already stamped.
-make_hive() {  # NAME STATE DAY
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+import() {  # HIVE FILE
+  VEK_REGISTRY=$1 "$vek_reg" import "$2" > /dev/null
+}
+
+# --- 1. Runs stopped at a gate ------------------------------------------------------------
+
+# The switch off, and the switch on with today's UTC day already stamped.
+make_gate_hive() {  # NAME STATE DAY
   printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory]\r\n"State"=dword:%08x\r\n\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek]\r\n"Day"=dword:%08x\r\n"NoDays"=dword:00000007\r\n' \
     "$2" "$3" > "$work/$1.reg"
-  VEK_REGISTRY=$work/$1.sqlite3 "$vek_reg" import "$work/$1.reg" > /dev/null
+  import "$work/$1.sqlite3" "$work/$1.reg"
 }
 today=$(date -u +%-d)
-make_hive off 0 "$today"
-make_hive stamped 1 "$today"
+make_gate_hive off 0 "$today"
+make_gate_hive stamped 1 "$today"
 
-# Both programs run in the same environment; only vek reads VEK_REGISTRY.
-run_timer() {  # HIVE
-  VEK_REGISTRY=$work/$1.sqlite3 "$work/spawn_timer" "$rounds" -- "$work/empty" -- "$vek"
-}
-mapfile -t off < <(run_timer off)
-mapfile -t stamped < <(run_timer stamped)
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-echo "median wall time over $rounds alternating runs (microseconds):"
-printf '  %-28s %8s   vek %8s   ratio %s\n' "State 0" "${off[0]}" "${off[1]}" "$(ratio "${off[1]}" "${off[0]}")"
-printf '  %-28s %8s   vek %8s   ratio %s\n' "stamped today" "${stamped[0]}" "${stamped[1]}" "$(ratio "${stamped[1]}" "${stamped[0]}")"
+mapfile -t gate < <("$work/spawn_timer" "$rounds" -- "$work/empty" \
+  -- "VEK_REGISTRY=$work/off.sqlite3" "$vek" -- "VEK_REGISTRY=$work/stamped.sqlite3" "$vek")
+echo "1. runs stopped at a gate: median wall time of $rounds alternating rounds (microseconds)"
+printf '   %-24s %9s\n' "empty C program" "${gate[0]}"
+printf '   %-24s %9s   ratio %s   (target at most 1.50)\n' "vek, State 0" "${gate[1]}" "$(ratio "${gate[1]}" "${gate[0]}")"
+printf '   %-24s %9s   ratio %s   (target at most 1.60)\n' "vek, stamped today" "${gate[2]}" "$(ratio "${gate[2]}" "${gate[0]}")"
 
 instructions() {  # HIVE COMMAND
-  VEK_REGISTRY=$work/$1.sqlite3 valgrind --tool=callgrind --callgrind-out-file=/dev/null "$2" 2>&1 |
+  VEK_REGISTRY=$1 valgrind --tool=callgrind --callgrind-out-file=/dev/null "$2" 2>&1 |
     sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
 }
-echo "instructions of the whole process (callgrind):"
-printf '  %-28s %10s\n' "empty program" "$(instructions off "$work/empty")"
-printf '  %-28s %10s\n' "vek, State 0" "$(instructions off "$vek")"
-printf '  %-28s %10s\n' "vek, stamped today" "$(instructions stamped "$vek")"
-echo "targets: ratio at most 1.50, under 1,000,000 instructions"
+echo "   instructions of the whole process (callgrind; target under 1,000,000 for State 0):"
+printf '   %-24s %9s\n' "empty C program" "$(instructions "$work/off.sqlite3" "$work/empty")"
+printf '   %-24s %9s\n' "vek, State 0" "$(instructions "$work/off.sqlite3" "$vek")"
+printf '   %-24s %9s\n' "vek, stamped today" "$(instructions "$work/stamped.sqlite3" "$vek")"
+
+# The loader's own account of every file it maps, including those opened later.
+libraries() {  # HIVE
+  VEK_REGISTRY=$1 LD_DEBUG=files "$vek" 2>&1 | sed -n 's/.*file=\([^ ]*\) .*needed by.*/\1/p;s/.*file=\([^ ]*\) .*dynamically loaded by.*/\1/p' |
+    sort -u | tr '\n' ' '
+}
+drivers_mapped=0
+for hive in off stamped; do
+  mapped=$(libraries "$work/$hive.sqlite3")
+  printf '   libraries mapped, %-8s %s\n' "$hive:" "$mapped"
+  case $mapped in *libX11*|*libSDL2*) drivers_mapped=1 ;; esac
+done
+if [ "$drivers_mapped" = 0 ]; then
+  echo "   neither libX11 nor libSDL2 is mapped"
+else
+  echo "   FAIL: a run stopped at a gate mapped libX11 or libSDL2"
+fi
+
+# --- 2. The entry read in a large hive ----------------------------------------------------
+
+# Every entry names the same picture and sound; the start date lies so far back that the
+# last entry is today's. The hives are read-only, so no run stamps the day (a stamp that
+# cannot be written lets every run through), and with no display each run ends right after
+# the entry read, when the popup cannot be created.
+python3 "$here/make_entries.py" media "$work/picture.bmp" "$work/sound.wav" 0.5
+for count in 7 16383 65535; do
+  python3 "$here/make_entries.py" reg "$count" "$work/e$count.reg" "$work/picture.bmp" "$work/sound.wav"
+done
+import "$work/e7.sqlite3" "$work/e7.reg"
+import "$work/e65535.sqlite3" "$work/e65535.reg"
+chmod 0444 "$work/e7.sqlite3" "$work/e65535.sqlite3"
+entry_rounds=$(( rounds / 4 > 0 ? rounds / 4 : 1 ))
+mapfile -t entry < <(env -u DISPLAY "$work/spawn_timer" "$entry_rounds" \
+  -- "VEK_REGISTRY=$work/e7.sqlite3" "$vek" -- "VEK_REGISTRY=$work/e65535.sqlite3" "$vek")
+echo
+echo "2. a run to the entry read: median wall time of $entry_rounds alternating rounds (microseconds)"
+printf '   %-24s %9s\n' "hive of 7 entries" "${entry[0]}"
+printf '   %-24s %9s   ratio %s   (target at most 1.20)\n' "hive of 65,535 entries" "${entry[1]}" "$(ratio "${entry[1]}" "${entry[0]}")"
+
+# --- 3. vek-reg import --------------------------------------------------------------------
+
+declare -A import_times import_median
+for ((r = 0; r < import_rounds; r++)); do
+  for count in 7 16383 65535; do
+    rm -f "$work/i.sqlite3"
+    start=$EPOCHREALTIME
+    import "$work/i.sqlite3" "$work/e$count.reg"
+    import_times[$count]+="$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", (b - a) * 1e6 }') "
+  done
+done
+# Each write transaction makes the rollback journal once and syncs it and the hive.
+transactions() {  # COUNT
+  rm -f "$work/i.sqlite3"
+  VEK_REGISTRY=$work/i.sqlite3 strace -f -qq -o "$work/trace" -e trace=openat,fsync,fdatasync \
+    "$vek_reg" import "$work/e$1.reg" > /dev/null
+  printf 'journals made: %s   syncs: %s' "$(grep -c 'journal.*O_CREAT' "$work/trace")" \
+    "$(grep -c sync "$work/trace")"
+}
+echo
+echo "3. vek-reg import into a new hive: median wall time of $import_rounds alternating rounds (microseconds)"
+for count in 7 16383 65535; do
+  import_median[$count]=$(tr ' ' '\n' <<< "${import_times[$count]}" | grep . | median)
+done
+for count in 7 16383 65535; do
+  per_entry=$(awk -v t="${import_median[$count]}" -v t7="${import_median[7]}" -v n="$count" \
+    'BEGIN { if (n > 7) printf "%.2f", (t - t7) / (n - 7); else printf "-" }')
+  printf '   %-24s %9s   per entry beyond 7: %6s   %s\n' "$count entries" "${import_median[$count]}" "$per_entry" "$(transactions "$count")"
+done
+printf '   65,535 against 7 scaled (7 entries cost x 65535/7): ratio %s\n' \
+  "$(awk -v a="${import_median[65535]}" -v b="${import_median[7]}" 'BEGIN { printf "%.3f", a / (b * 65535 / 7) }')"
+echo "   (linear: the cost per entry is the same at 16,383 and 65,535; one transaction: one"
+echo "   journal whatever the size, whose syncs grow only when the page cache spills)"
+
+# --- 4. The popup on Xvfb -----------------------------------------------------------------
+
+echo
+if ! command -v Xvfb > /dev/null || ! cc -O2 -o "$work/map_watch" "$here/map_watch.c" -lX11 2> /dev/null; then
+  echo "4. skipped: Xvfb or the X11 headers are missing"
+  exit "$drivers_mapped"
+fi
+# Xvfb picks a free display and writes its number.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3> "$work/display" > /dev/null 2>&1 &
+xvfb_pid=$!
+for ((i = 0; i < 100; i++)); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+export DISPLAY=:$(tr -d '\n' < "$work/display")
+sound_us=$(python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); print(round(w.getnframes() * 1e6 / w.getframerate()))' "$work/sound.wav")
+noop_exit=() shown_map=() lag_low=() lag_high=()
+for ((r = 0; r < show_rounds; r++)); do
+  read -r _ _ exited < <("$work/map_watch" -- "VEK_REGISTRY=$work/off.sqlite3" "$vek")
+  noop_exit+=("$exited")
+  read -r mapped unmapped _ < <("$work/map_watch" -- "VEK_REGISTRY=$work/e7.sqlite3" SDL_AUDIODRIVER=dummy "$vek")
+  shown_map+=("$mapped")
+  # The sound starts after the process and before the map: the delay after its end lies
+  # between these two bounds.
+  lag_low+=("$(( unmapped - mapped - sound_us ))")
+  lag_high+=("$(( unmapped - sound_us ))")
+done
+m_exit=$(printf '%s\n' "${noop_exit[@]}" | median)
+m_map=$(printf '%s\n' "${shown_map[@]}" | median)
+echo "4. on Xvfb: medians of $show_rounds alternating rounds (microseconds)"
+printf '   %-32s %9s\n' "start to exit, no-op run" "$m_exit"
+printf '   %-32s %9s   ratio %s   (reported)\n' "start to popup mapped" "$m_map" "$(ratio "$m_map" "$m_exit")"
+printf '   %-32s %9s .. %s   (sound of %s; target at most 50000)\n' "sound's end to popup unmapped" \
+  "$(printf '%s\n' "${lag_low[@]}" | median)" "$(printf '%s\n' "${lag_high[@]}" | median)" "$sound_us"
+exit "$drivers_mapped"

@@ -1,7 +1,10 @@
 /* spawn_timer.c: times whole processes. Runs each command in turn, round after round, so
-** that the machine's drift hits them all alike, and prints each command's median wall time.
+** that the machine's drift hits them all alike, and prints each command's median wall time
+** in microseconds, one line per command.
 **
-** Usage: spawn_timer ROUNDS -- COMMAND... [-- COMMAND...]
+** Usage: spawn_timer ROUNDS -- [NAME=VALUE...] COMMAND... [-- [NAME=VALUE...] COMMAND...]
+** Settings before a command are added to the environment of that command only, so that no
+** wrapper process is timed with it.
 */
 #include <spawn.h>
 #include <stdio.h>
@@ -29,6 +32,7 @@ int main(int argc, char **argv)
 {
     enum { MAX_COMMANDS = 8 };
     char **commands[MAX_COMMANDS];
+    char **environments[MAX_COMMANDS];
     int count = 0;
 
     if (argc < 4 || strcmp(argv[2], "--") != 0) {
@@ -44,6 +48,21 @@ int main(int argc, char **argv)
         }
     }
 
+    size_t inherited = 0;
+    while (environ[inherited] != NULL) inherited++;
+    for (int c = 0; c < count; c++) {
+        int settings = 0;
+        while (commands[c][settings] != NULL && strchr(commands[c][settings], '=') != NULL)
+            settings++;
+        if (commands[c][settings] == NULL) return 2;
+        char **env = calloc(inherited + settings + 1, sizeof *env);
+        if (env == NULL) return 1;
+        memcpy(env, commands[c], settings * sizeof *env);
+        memcpy(env + settings, environ, inherited * sizeof *env);
+        environments[c] = env;
+        commands[c] += settings;
+    }
+
     double *times = calloc((size_t)rounds * count, sizeof *times);
     if (times == NULL) return 1;
     for (int r = 0; r < rounds; r++) {
@@ -51,7 +70,7 @@ int main(int argc, char **argv)
             pid_t pid;
             int status;
             const double start = now_us();
-            if (posix_spawn(&pid, commands[c][0], NULL, NULL, commands[c], environ) != 0) {
+            if (posix_spawn(&pid, commands[c][0], NULL, NULL, commands[c], environments[c]) != 0) {
                 perror(commands[c][0]);
                 return 1;
             }

@@ -1,0 +1,84 @@
+/* map_watch.c: times a program's first top-level window on the X server. Watches the root
+** window for maps and unmaps of its children, starts the command, and prints three times in
+** microseconds from the start: the first window mapped, that window unmapped (or
+** destroyed), and the command's exit; -1 for what never happened.
+**
+** Usage: map_watch -- [NAME=VALUE...] COMMAND...   (on $DISPLAY)
+*/
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+
+extern char **environ;
+
+static double now_us(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 3 || strcmp(argv[1], "--") != 0) {
+        fprintf(stderr, "usage: %s -- [NAME=VALUE...] COMMAND...\n", argv[0]);
+        return 2;
+    }
+    char **command = argv + 2;
+    int settings = 0;
+    while (command[settings] != NULL && strchr(command[settings], '=') != NULL) settings++;
+    if (command[settings] == NULL) return 2;
+    size_t inherited = 0;
+    while (environ[inherited] != NULL) inherited++;
+    char **env = calloc(inherited + settings + 1, sizeof *env);
+    if (env == NULL) return 1;
+    memcpy(env, command, settings * sizeof *env);
+    memcpy(env + settings, environ, inherited * sizeof *env);
+    command += settings;
+
+    Display *display = XOpenDisplay(NULL);
+    if (display == NULL) {
+        fprintf(stderr, "cannot open the display\n");
+        return 1;
+    }
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+
+    const double start = now_us();
+    pid_t pid;
+    if (posix_spawn(&pid, command[0], NULL, NULL, command, env) != 0) {
+        perror(command[0]);
+        return 1;
+    }
+    double mapped = -1, unmapped = -1, exited = -1;
+    Window shown = None;
+    int status = 0;
+    while (exited < 0 || (mapped >= 0 && unmapped < 0 && now_us() - start < 30e6)) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            const double at = now_us() - start;
+            if (event.type == MapNotify && shown == None) {
+                shown = event.xmap.window;
+                mapped = at;
+            } else if ((event.type == UnmapNotify && event.xunmap.window == shown) ||
+                       (event.type == DestroyNotify && event.xdestroywindow.window == shown)) {
+                if (unmapped < 0) unmapped = at;
+            }
+        }
+        if (exited < 0 && waitpid(pid, &status, WNOHANG) == pid) {
+            exited = now_us() - start;
+            continue;
+        }
+        struct pollfd fd = {.fd = ConnectionNumber(display), .events = POLLIN};
+        poll(&fd, 1, 1);
+    }
+    XCloseDisplay(display);
+    printf("%.0f %.0f %.0f\n", mapped, unmapped, exited);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
