@@ -9,7 +9,7 @@ packages=(
   libgtest-dev googletest
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps imagemagick
-  faketime valgrind hyperfine sox
+  faketime valgrind hyperfine sox python3
 )
 
 missing=()
