@@ -2,6 +2,8 @@
 
 #include "driver_fixture.h"
 
+#include "x_inspect.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include <dlfcn.h>
@@ -128,28 +130,9 @@ drivers::WindowId DriverTest::ShowWindow(const RECT& bounds, DWORD style, DWORD 
   return id;
 }
 
-RECT DriverTest::GeometryOf(Window window) {
-  Window root = 0;
-  Window child = 0;
-  int x = 0, y = 0;
-  unsigned width = 0, height = 0, border = 0, depth = 0;
-  XGetGeometry(x_, window, &root, &x, &y, &width, &height, &border, &depth);
-  XTranslateCoordinates(x_, window, root, 0, 0, &x, &y, &child);
-  return RECT{x, y, x + static_cast<LONG>(width), y + static_cast<LONG>(height)};
-}
+RECT DriverTest::GeometryOf(Window window) { return WindowBounds(x_, window); }
 
-std::vector<std::uint32_t> DriverTest::Screenshot(const RECT& area) {
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
-  std::vector<std::uint32_t> pixels;
-  XImage* image = XGetImage(x_, DefaultRootWindow(x_), area.left, area.top, width, height, AllPlanes, ZPixmap);
-  if (!image) return pixels;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
-  }
-  XDestroyImage(image);
-  return pixels;
-}
+std::vector<std::uint32_t> DriverTest::Screenshot(const RECT& area) { return RootPixels(x_, area); }
 
 std::vector<std::uint8_t> DriverTest::ShapeOf(Window window, int width, int height) {
   std::vector<std::uint8_t> inside(static_cast<std::size_t>(width) * height, 0);
@@ -167,10 +150,6 @@ std::vector<std::uint8_t> DriverTest::ShapeOf(Window window, int width, int heig
   return inside;
 }
 
-void DriverTest::SetDesktopColour(std::uint32_t rgb) {
-  XSetWindowBackground(x_, DefaultRootWindow(x_), rgb);
-  XClearWindow(x_, DefaultRootWindow(x_));
-  XSync(x_, False);
-}
+void DriverTest::SetDesktopColour(std::uint32_t rgb) { SetRootColour(x_, rgb); }
 
 }  // namespace vek::testing

@@ -1,0 +1,151 @@
+// life_test.cpp: when the popup comes and goes, what ends it and what does not, and the runs
+// that show nothing at all.
+#include "vek_fixture.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <fstream>
+#include <thread>
+
+#include "media.h"
+#include "x_server.h"
+
+namespace vek::testing {
+namespace {
+
+using LifeTest = VekTest;
+
+// Presses the keys in order and releases them in reverse, as a user types a combination.
+void Type(::Display* x, const std::vector<KeySym>& keys) {
+  for (KeySym k : keys) XTestFakeKeyEvent(x, XKeysymToKeycode(x, k), True, CurrentTime);
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k) XTestFakeKeyEvent(x, XKeysymToKeycode(x, *k), False, CurrentTime);
+  XSync(x, False);
+}
+
+void RequestClose(::Display* x, Window window) {
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, window, False, NoEventMask, &close);
+  XSync(x, False);
+}
+
+// The popup appears with the focus, stays through Escape, Enter, Alt+F4, a click and a close
+// request while its sound plays, and goes when the sound ends; vek then exits 0 without a
+// word and today is stamped. vek runs under faketime, whose preloaded clock must not keep
+// the popup up.
+TEST_F(LifeTest, StaysWhileTheSoundPlaysAndEndsWithIt) {
+  WriteBitmap(folder_ / "picture.bmp", 120, 90, {kWhite, {30, 160, 90}}, [](int, int) { return 1; });
+  WriteSound(folder_ / "tune.wav", 4000);
+  MakeHive(folder_ / "picture.bmp", folder_ / "tune.wav");
+
+  StartVek();
+  const std::optional<Window> popup = WaitForPopup();
+  ASSERT_TRUE(popup) << "no popup was shown";
+  EXPECT_TRUE(WaitFor([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x_, &focus, &revert);
+    return focus == *popup;
+  })) << "the popup did not take the focus";
+
+  const RECT bounds = GeometryOf(*popup);
+  Type(x_, {XK_Escape});
+  Type(x_, {XK_Return});
+  Type(x_, {XK_KP_Enter});
+  Type(x_, {XK_Alt_L, XK_F4});
+  XTestFakeMotionEvent(x_, DefaultScreen(x_), bounds.left + 10, bounds.top + 10, CurrentTime);
+  XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+  RequestClose(x_, *popup);
+  // Give vek a moment to handle all of it; the sound still has seconds to go.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(Viewable(*popup)) << "the popup went before its sound ended";
+  EXPECT_TRUE(VekRunning()) << "vek ended before its sound did";
+
+  const Outcome run = WaitForVek();
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(Viewable(*popup));
+  EXPECT_EQ(Mapped().size(), 1u) << "more than one window was mapped";
+  EXPECT_EQ(Day(), "REG_DWORD 0x12");
+}
+
+// A second run on the same day stops at the daily gate: no window is ever mapped.
+TEST_F(LifeTest, SecondRunTheSameDayShowsNothing) {
+  WriteBitmap(folder_ / "picture.bmp", 50, 40, {kWhite, {200, 100, 0}}, [](int, int) { return 1; });
+  WriteSound(folder_ / "tune.wav", 300);
+  MakeHive(folder_ / "picture.bmp", folder_ / "tune.wav");
+  ASSERT_EQ(RunVek(kToday).exit_code, 0);
+  ASSERT_EQ(Mapped().size(), 1u);
+
+  const Outcome second = RunVek(kLaterToday);
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(second.out + second.err, "");
+  EXPECT_EQ(Mapped().size(), 1u) << "the second run mapped a window";
+}
+
+// A sound that cannot be opened or played ends the popup during its initialisation: no
+// window is ever mapped, vek exits 0 silently, and the day is used up.
+TEST_F(LifeTest, NoWindowWhenTheSoundCannotBeOpened) {
+  WriteBitmap(folder_ / "picture.bmp", 50, 40, {kWhite, {200, 100, 0}}, [](int, int) { return 1; });
+  WriteSound(folder_ / "tune.wav", 300);
+  std::ofstream(folder_ / "text.wav") << "not a wave file at all\n";
+  struct Case {
+    const char* what;
+    const char* sound;                // in the test's folder
+    std::vector<std::string> extra;   // environment changes
+  };
+  const Case cases[] = {
+      {"a missing sound file", "missing.wav", {}},
+      {"a file that is no wave file", "text.wav", {}},
+      {"no sound device", "tune.wav", {"SDL_AUDIODRIVER=no-such-driver"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeHive(folder_ / "picture.bmp", folder_ / c.sound);
+    const Outcome run = RunVek(kToday, c.extra);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_TRUE(Mapped().empty()) << "a window was mapped";
+    EXPECT_EQ(Day(), "REG_DWORD 0x12");
+  }
+}
+
+// Without a display to show on (none named, or one that has gone away) the run ends
+// silently with exit code 0, and the day is used up.
+TEST_F(LifeTest, NoDisplayEndsSilently) {
+  WriteBitmap(folder_ / "picture.bmp", 50, 40, {kWhite, {200, 100, 0}}, [](int, int) { return 1; });
+  WriteSound(folder_ / "tune.wav", 300);
+  std::unique_ptr<XServer> gone = XServer::Start("320x240x24");
+  ASSERT_TRUE(gone);
+  const std::string gone_name = gone->name();
+  gone->Kill();
+  struct Case {
+    const char* what;
+    std::string display;  // the environment change
+  };
+  const Case cases[] = {
+      {"no DISPLAY", "DISPLAY"},
+      {"an empty DISPLAY", "DISPLAY="},
+      {"a server that has gone", "DISPLAY=" + gone_name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeHive(folder_ / "picture.bmp", folder_ / "tune.wav");
+    const Outcome run = RunVek(kToday, {c.display});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(Day(), "REG_DWORD 0x12");
+  }
+}
+
+}  // namespace
+}  // namespace vek::testing

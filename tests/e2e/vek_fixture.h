@@ -1,0 +1,103 @@
+// vek_fixture.h: build/vek on a private Xvfb, as a user runs it, and what the X server saw.
+//
+// Each test gets its own X server (kept from resetting, so root properties and background set
+// here outlive every client), its own folder with a hive imported by build/vek-reg, and a
+// connection of its own that watches which windows are mapped on the root. vek runs under
+// faketime at a fixed UTC date, with SDL's dummy sound driver, and is killed by its pid when
+// it outlives a test's patience.
+#pragma once
+
+// gtest first: Xlib defines names (None, Bool) that gtest uses.
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <sys/types.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "x_server.h"
+
+namespace vek::testing {
+
+// The date every run happens on, and the start date the hives hold: three whole days and
+// some hours before, which picks entry 0 of a one-entry list.
+constexpr const char* kToday = "2026-12-18 21:00:00";
+constexpr const char* kLaterToday = "2026-12-18 22:30:00";
+constexpr const char* kStartDate = "2026-12-15 12:00:00";
+
+struct Outcome {
+  int exit_code = -1;  // the exit status; -1 when it was killed or died of a signal
+  std::string out;     // what it wrote to stdout
+  std::string err;     // what it wrote to stderr
+};
+
+class VekTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The screen the server starts with.
+  virtual std::string Screen() const { return "1024x768x24"; }
+
+  // A fresh hive: the switch on, the start date above, one entry with these files.
+  void MakeHive(const std::filesystem::path& picture, const std::filesystem::path& sound);
+  // The Day value as vek-reg shows it ("REG_DWORD 0x12"), or nothing when it is missing.
+  std::optional<std::string> Day();
+
+  // Starts vek at `utc` under faketime, with the environment below plus `extra`
+  // ("NAME=value"; a bare "NAME" removes it).
+  void StartVek(const char* utc = kToday, const std::vector<std::string>& extra = {});
+  // Waits up to `seconds` for vek to end; kills it by its pid when it does not.
+  Outcome WaitForVek(int seconds = 30);
+  // Runs vek to its end: StartVek then WaitForVek.
+  Outcome RunVek(const char* utc = kToday, const std::vector<std::string>& extra = {});
+  bool VekRunning();
+
+  // Reads what the server reported until `done` holds or `seconds` pass; returns done().
+  bool WaitFor(const std::function<bool()>& done, int seconds = 15);
+  // The first window mapped since vek last started, waiting for it while vek runs; nothing
+  // when vek ended without mapping one.
+  std::optional<Window> WaitForPopup();
+  // Every window that was ever mapped on the root since the test began.
+  const std::vector<Window>& Mapped() const { return mapped_; }
+  // Whether `window` is mapped now, as last reported.
+  bool Viewable(Window window);
+
+  // Sets the root's _NET_WORKAREA (x, y, width, height per desktop) and
+  // _NET_CURRENT_DESKTOP; an empty list removes both.
+  void SetWorkAreas(const std::vector<RECT>& areas, long current);
+  // Paints the root window in one colour: the desktop vek's popup lies over.
+  void SetDesktopColour(std::uint32_t rgb);
+  // The root window's pixels in `area`, as 0x00RRGGBB, row by row.
+  std::vector<std::uint32_t> Screenshot(const RECT& area);
+  // The window's outer rectangle on the root, from the server.
+  RECT GeometryOf(Window window);
+
+  std::filesystem::path folder_;    // the test's own folder, removed afterwards
+  std::unique_ptr<XServer> server_; // this test's X server
+  ::Display* x_ = nullptr;          // the test's own connection to it
+
+ private:
+  std::vector<std::string> Environment(const std::vector<std::string>& extra) const;
+  Outcome RunTool(const std::vector<std::string>& argv);
+  void ReadEvents();
+  void Reap();
+
+  pid_t vek_ = -1;                   // the vek started last, -1 once waited for
+  std::optional<int> vek_status_;    // its wait status, once it has ended
+  std::size_t mapped_at_start_ = 0;  // windows mapped before it started
+  std::vector<Window> mapped_;       // every window mapped on the root, in order
+  std::map<Window, bool> viewable_;  // whether each is mapped now
+};
+
+// Where build/vek and build/vek-reg are.
+std::filesystem::path BuildDir();
+
+}  // namespace vek::testing
