@@ -27,9 +27,9 @@ std::vector<Report> Recorder::Only(Report::Kind kind) const {
 }
 
 void PrintTo(const Report& r, std::ostream* out) {
-  static const char* const kinds[] = {"Exposed", "Activated", "CloseRequested", "KeyPressed", "ConnectionLost"};
+  static const char* const kinds[] = {"Exposed", "Activated", "CloseRequested", "KeyPressed", "ConnectionLost", "Clicked"};
   *out << kinds[r.kind] << "(window " << r.window << ", key 0x" << std::hex << r.key << std::dec << ", "
-       << (r.flag ? "true" : "false") << ")";
+       << (r.flag ? "true" : "false") << ", at " << r.x << "," << r.y << ")";
 }
 
 drivers::Surface Filled(int width, int height, std::uint32_t rgb) {

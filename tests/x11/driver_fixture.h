@@ -26,10 +26,12 @@ constexpr DWORD kPopupExStyle = WS_EX_TOOLWINDOW;
 
 // One report of the driver, as a comparable record.
 struct Report {
-  enum Kind { kExposed, kActivated, kCloseRequested, kKeyPressed, kConnectionLost } kind = kExposed;
+  enum Kind { kExposed, kActivated, kCloseRequested, kKeyPressed, kConnectionLost, kClicked } kind = kExposed;
   drivers::WindowId window = 0;  // the window it is about
   UINT key = 0;                  // kKeyPressed: the virtual key
   bool flag = false;             // kActivated: active; kKeyPressed: alt held
+  LONG x = 0;                    // kClicked: where, in window coordinates
+  LONG y = 0;
   bool operator==(const Report&) const = default;
 };
 
@@ -44,6 +46,9 @@ class Recorder final : public drivers::DisplayEvents {
     reports.push_back({Report::kKeyPressed, w, key, alt});
   }
   void ConnectionLost() override { reports.push_back({Report::kConnectionLost}); }
+  void Clicked(drivers::WindowId w, POINT at) override {
+    reports.push_back({Report::kClicked, w, 0, false, at.x, at.y});
+  }
 
   bool Has(const Report& r) const;
   std::vector<Report> Only(Report::Kind kind) const;

@@ -60,16 +60,13 @@ TEST_F(EventsTest, KeysArriveAsVirtualKeys) {
   }
 }
 
-// A close request from the window manager arrives as such; clicks reach nothing.
-TEST_F(EventsTest, CloseRequestsArriveAndClicksDoNot) {
+// A close request from the window manager arrives as such and as nothing else.
+TEST_F(EventsTest, CloseRequestsArrive) {
   const drivers::WindowId w = ShowWindow({50, 50, 250, 150});
   driver_->Present(w, Filled(200, 100, 0x00FF00));
   ASSERT_TRUE(WaitFor([&] { return events_.Has({Report::kExposed, w}) && events_.Has({Report::kActivated, w, 0, true}); }));
   events_.reports.clear();
 
-  XTestFakeMotionEvent(x_, DefaultScreen(x_), 100, 100, CurrentTime);
-  XTestFakeButtonEvent(x_, 1, True, CurrentTime);
-  XTestFakeButtonEvent(x_, 1, False, CurrentTime);
   XEvent close{};
   close.xclient.type = ClientMessage;
   close.xclient.window = w;
@@ -81,6 +78,29 @@ TEST_F(EventsTest, CloseRequestsArriveAndClicksDoNot) {
   XSync(x_, False);
   EXPECT_TRUE(WaitFor([&] { return !events_.reports.empty(); }));
   EXPECT_EQ(events_.reports, (std::vector<Report>{{Report::kCloseRequested, w}}));
+}
+
+// A click arrives with its place in the window; on a window that lost the focus it also
+// brings the focus back, reported after the click. Wheel steps are no clicks.
+TEST_F(EventsTest, ClicksArriveAndActivate) {
+  const drivers::WindowId w = ShowWindow({50, 50, 250, 150});
+  driver_->Present(w, Filled(200, 100, 0x00FF00));
+  ASSERT_TRUE(WaitFor([&] { return events_.Has({Report::kActivated, w, 0, true}); }));
+  const Window other = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 400, 400, 50, 50, 0, 0, 0);
+  XMapWindow(x_, other);
+  XSetInputFocus(x_, other, RevertToParent, CurrentTime);
+  XSync(x_, False);
+  ASSERT_TRUE(WaitFor([&] { return events_.Has({Report::kActivated, w, 0, false}); }));
+  events_.reports.clear();
+
+  XTestFakeMotionEvent(x_, DefaultScreen(x_), 100, 70, CurrentTime);
+  for (unsigned button : {4u, 5u, 1u}) {
+    XTestFakeButtonEvent(x_, button, True, CurrentTime);
+    XTestFakeButtonEvent(x_, button, False, CurrentTime);
+  }
+  XSync(x_, False);
+  EXPECT_TRUE(WaitFor([&] { return events_.reports.size() >= 2; }));
+  EXPECT_EQ(events_.reports, (std::vector<Report>{{Report::kClicked, w, 0, false, 50, 20}, {Report::kActivated, w, 0, true}}));
 }
 
 }  // namespace

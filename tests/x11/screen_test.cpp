@@ -86,7 +86,8 @@ TEST_P(DepthTest, DrawsOnTrueColourOnly) {
 INSTANTIATE_TEST_SUITE_P(Depths, DepthTest,
                          ::testing::Values(std::make_tuple("320x240x24", 32, true, 0xFF0000ul),
                                            std::make_tuple("320x240x16", 16, true, 0xF800ul),
-                                           std::make_tuple("320x240x8", 8, false, 0ul)));
+                                           std::make_tuple("320x240x8", 8, false, 0ul)),
+                         [](const auto& info) { return "Screen" + std::string(std::get<0>(info.param)); });
 
 }  // namespace
 }  // namespace vek::testing

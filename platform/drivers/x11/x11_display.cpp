@@ -160,7 +160,7 @@ drivers::WindowId X11Display::CreateWindow(const drivers::WindowSpec& spec) {
   attributes.background_pixmap = None;  // the server paints nothing of its own
   attributes.border_pixel = 0;
   attributes.colormap = DefaultColormap(display_, screen);
-  attributes.event_mask = ExposureMask | FocusChangeMask | KeyPressMask | StructureNotifyMask;
+  attributes.event_mask = ExposureMask | FocusChangeMask | KeyPressMask | ButtonPressMask | StructureNotifyMask;
   const Window window = XCreateWindow(display_, RootWindow(display_, screen), g.x, g.y, g.width, g.height, 0,
                                       format_->depth, InputOutput, DefaultVisual(display_, screen),
                                       CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
@@ -329,6 +329,18 @@ void X11Display::Handle(const XEvent& event, drivers::DisplayEvents& events) {
       XKeyEvent key = event.xkey;
       const UINT vk = VirtualKeyOf(XLookupKeysym(&key, 0));
       if (vk != 0) events.KeyPressed(window, vk, (key.state & Mod1Mask) != 0);
+      break;
+    }
+    case ButtonPress: {
+      // The wheel's steps (buttons 4 and up) are no clicks. A click on a window that is not
+      // active gives it the focus too, as a window manager's click-to-focus would.
+      const XButtonEvent& button = event.xbutton;
+      if (button.button < Button1 || button.button > Button3) break;
+      if (!state->active) {
+        XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+        Flush();
+      }
+      events.Clicked(window, POINT{button.x, button.y});
       break;
     }
     case MapNotify:
