@@ -6,7 +6,9 @@
 // and reports the end once the device has played the last frame: the queue being empty
 // only means SDL has taken the last frames into its buffer, so the end comes two buffers'
 // length later (SDL's and the back end's), and never before the play has lasted as long as
-// its sound.
+// its sound. The device's buffer holds about 10 ms of sound: closing a device waits for two
+// of them to drain, and the popup goes only once its sound is closed, so larger buffers
+// would keep it on screen visibly after the sound has ended.
 //
 // Each output holds SDL's audio subsystem while open, so that closing the last one shuts the
 // back end down.
@@ -31,7 +33,6 @@ using Clock = std::chrono::steady_clock;
 using drivers::AudioEvents;
 using drivers::AudioFormat;
 
-constexpr Uint16 kDeviceFrames = 1024;          // frames of the device's buffer
 constexpr auto kQueueAhead = 250ms;             // sound kept queued ahead of the device
 constexpr auto kWatchInterval = 10ms;           // how often the watcher looks
 
@@ -102,13 +103,16 @@ class SdlOutput final : public drivers::AudioOutput {
 
   // The watcher naps between looks with a relative sleep, not a timed wait on a condition:
   // a timed wait sleeps until an instant of the monotonic clock, and under a preloaded
-  // clock (faketime) that instant may never come.
+  // clock (faketime) that instant may never come. Once every frame is queued, the end is
+  // foreseen from what is still queued, and fixed when the queue has run dry; the last nap
+  // ends right then.
   void Watch() {
     std::unique_lock lock(mutex_);
-    Clock::time_point end{};  // when the device will have played the last frame, once known
+    Clock::time_point end{};  // when the device will have played the last frame, once fixed
+    Clock::duration nap = kWatchInterval;
     for (;;) {
       lock.unlock();
-      std::this_thread::sleep_for(kWatchInterval);
+      std::this_thread::sleep_for(nap);
       lock.lock();
       if (stopping_) return;
       if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED || !QueueAhead()) {
@@ -116,13 +120,21 @@ class SdlOutput final : public drivers::AudioOutput {
         events_.PlayFailed();
         return;
       }
-      if (end == Clock::time_point{} && handed_ == TotalFrames() && SDL_GetQueuedAudioSize(device_) == 0)
-        end = std::max(Clock::now() + Length(2 * std::size_t{spec_.samples}), started_ + Length(TotalFrames()));
-      if (end != Clock::time_point{} && Clock::now() >= end) {
+      const Clock::time_point now = Clock::now();
+      nap = kWatchInterval;
+      if (handed_ < TotalFrames()) continue;
+      Clock::time_point foreseen = end;
+      if (end == Clock::time_point{}) {
+        const std::size_t queued = SDL_GetQueuedAudioSize(device_) / OutputFrameBytes();
+        foreseen = std::max(now + Length(queued + 2 * std::size_t{spec_.samples}), started_ + Length(TotalFrames()));
+        if (queued == 0) end = foreseen;
+      }
+      if (end != Clock::time_point{} && now >= end) {
         lock.unlock();
         events_.PlayEnded();
         return;
       }
+      nap = std::min(nap, foreseen - now);
     }
   }
 
@@ -139,6 +151,13 @@ class SdlOutput final : public drivers::AudioOutput {
   bool stopping_ = false;                   // the watcher is to end
 };
 
+// Frames of the device's buffer for a rate: a power of two, about 10 ms of sound.
+Uint16 DeviceFrames(int rate) {
+  Uint16 frames = 64;
+  while (frames < 4096 && frames * 2 <= rate / 80) frames = static_cast<Uint16>(frames * 2);
+  return frames;
+}
+
 class SdlAudioDriver final : public drivers::AudioDriver {
  public:
   std::unique_ptr<drivers::AudioOutput> Open(const AudioFormat& format, AudioEvents& events) override {
@@ -148,7 +167,7 @@ class SdlAudioDriver final : public drivers::AudioDriver {
     want.freq = format.rate;
     want.format = AUDIO_F32SYS;
     want.channels = static_cast<Uint8>(OutputChannels(format.channels));
-    want.samples = kDeviceFrames;
+    want.samples = DeviceFrames(format.rate);
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts our frames to whatever the hardware takes.
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
