@@ -1,50 +1,33 @@
-// hive_dump.cpp: reading the whole hive back through the enumeration functions.
+// hive_dump.cpp: reading the whole hive back with vek-reg's walk, checked as it goes.
 #include "hive_dump.h"
 
 #include <windows.h>
 
 #include "check.h"
+#include "hive_tree.h"
 
 namespace vek::fuzz {
 namespace {
 
-std::vector<vekreg::DumpedValue> Values(HKEY key) {
-  std::vector<vekreg::DumpedValue> values;
-  for (DWORD index = 0;; ++index) {
-    std::string name(16384, '\0');
-    DWORD name_size = static_cast<DWORD>(name.size());
-    DWORD type = 0;
-    DWORD data_size = 0;
-    const LSTATUS sized = RegEnumValueA(key, index, name.data(), &name_size, nullptr, &type, nullptr, &data_size);
-    if (sized == ERROR_NO_MORE_ITEMS) break;
-    // A hive not yet written holds nothing, HKEY_CURRENT_USER included.
-    if (sized == ERROR_FILE_NOT_FOUND && key == HKEY_CURRENT_USER && index == 0) break;
-    Require(sized == ERROR_SUCCESS, "values enumerate");
-    std::vector<std::uint8_t> data(data_size);
-    name_size = static_cast<DWORD>(name.size());
-    Require(RegEnumValueA(key, index, name.data(), &name_size, nullptr, &type, data.data(), &data_size) ==
-                ERROR_SUCCESS,
-            "a value reads into the size it gave");
-    Require(data_size == data.size(), "a value keeps its size");
-    name.resize(name_size);
-    values.push_back({name, type, data});
-  }
-  return values;
-}
+constexpr const char* kRoot = "HKEY_CURRENT_USER";
 
-void Walk(HKEY key, const std::string& full, std::vector<vekreg::DumpedKey>* out) {
-  out->push_back({full, Values(key)});
-  for (DWORD index = 0;; ++index) {
-    char name[256];
-    DWORD size = sizeof name;
-    const LSTATUS listed = RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
-    if (listed == ERROR_NO_MORE_ITEMS) break;
-    if (listed == ERROR_FILE_NOT_FOUND && key == HKEY_CURRENT_USER && index == 0) break;
-    Require(listed == ERROR_SUCCESS, "subkeys enumerate");
-    HKEY sub = nullptr;
-    Require(RegOpenKeyExA(key, name, 0, KEY_READ, &sub) == ERROR_SUCCESS, "an enumerated subkey opens");
-    Walk(sub, full + "\\" + std::string(name, size), out);
-    RegCloseKey(sub);
+// Every value of every key listed the size it reads into.
+void RequireSizesAsListed(const std::vector<vekreg::DumpedKey>& keys) {
+  for (const vekreg::DumpedKey& key : keys) {
+    const std::string path = key.path == kRoot ? "" : key.path.substr(std::string(kRoot).size() + 1);
+    HKEY handle = nullptr;
+    Require(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &handle) == ERROR_SUCCESS,
+            "a walked key opens");
+    const vekreg::OpenKey open(handle);
+    for (DWORD index = 0; index < key.values.size(); ++index) {
+      std::string name(16384, '\0');
+      DWORD name_size = static_cast<DWORD>(name.size());
+      DWORD data_size = 0;
+      Require(RegEnumValueA(open.get(), index, name.data(), &name_size, nullptr, nullptr, nullptr,
+                            &data_size) == ERROR_SUCCESS,
+              "values enumerate");
+      Require(data_size == key.values[index].data.size(), "a value keeps its size");
+    }
   }
 }
 
@@ -52,7 +35,11 @@ void Walk(HKEY key, const std::string& full, std::vector<vekreg::DumpedKey>* out
 
 std::vector<vekreg::DumpedKey> DumpHive() {
   std::vector<vekreg::DumpedKey> keys;
-  Walk(HKEY_CURRENT_USER, "HKEY_CURRENT_USER", &keys);
+  const LSTATUS walked = vekreg::Walk(HKEY_CURRENT_USER, kRoot, true, &keys);
+  // A hive not yet written holds nothing, HKEY_CURRENT_USER included.
+  if (walked == ERROR_FILE_NOT_FOUND && keys.empty()) return {{kRoot, {}}};
+  Require(walked == ERROR_SUCCESS, "the hive walks");
+  RequireSizesAsListed(keys);
   return keys;
 }
 

@@ -1,5 +1,5 @@
-// hive_dump.h: everything the current hive holds, as vek-reg export lists it, read through
-// the Reg* enumeration functions.
+// hive_dump.h: everything the current hive holds, as vek-reg export lists it, read with
+// vek-reg's own walk and checked against what the enumeration functions report.
 #pragma once
 
 #include <string>

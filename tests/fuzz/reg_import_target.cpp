@@ -1,48 +1,17 @@
-// reg_import_target.cpp: a .reg file read and imported into a fresh hive, in one
-// transaction, as vek-reg import does. A file that fails anywhere leaves the hive empty; one
-// that imports is exported again, and the export reads back to what the hive holds.
-#include <windows.h>
-
+// reg_import_target.cpp: a .reg file read and imported into a fresh hive with vek-reg's
+// import step, one transaction. A file that fails anywhere leaves the hive empty; one that
+// imports is exported again, and the export reads back to what the hive holds.
 #include <cstdint>
-#include <optional>
 
 #include "check.h"
 #include "hive_dump.h"
+#include "hive_tree.h"
 #include "reg_file.h"
 #include "registry/testing.h"
-#include "registry/transaction.h"
 
 using vek::fuzz::Require;
 
 namespace {
-
-// One change, as vek-reg applies it: keys are made or removed from the root; values go to
-// the key named last; removing what is not there is no error.
-bool Apply(const vekreg::RegChange& change, HKEY* current) {
-  using Kind = vekreg::RegChange::Kind;
-  switch (change.kind) {
-    case Kind::kCreateKey:
-      if (*current) RegCloseKey(*current);
-      *current = nullptr;
-      return RegCreateKeyExA(HKEY_CURRENT_USER, change.key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                             current, nullptr) == ERROR_SUCCESS;
-    case Kind::kDeleteKey: {
-      if (*current) RegCloseKey(*current);
-      *current = nullptr;
-      const LSTATUS rc = RegDeleteTreeA(HKEY_CURRENT_USER, change.key.c_str());
-      return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
-    }
-    case Kind::kSetValue:
-      return *current && RegSetValueExA(*current, change.name.c_str(), 0, change.type, change.data.data(),
-                                        static_cast<DWORD>(change.data.size())) == ERROR_SUCCESS;
-    case Kind::kDeleteValue: {
-      if (!*current) return false;
-      const LSTATUS rc = RegDeleteValueA(*current, change.name.c_str());
-      return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
-    }
-  }
-  return false;
-}
 
 // The keys and values a file that sets values under keys describes, in its order.
 std::vector<vekreg::DumpedKey> Described(const vekreg::RegFile& file) {
@@ -65,16 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (file.errorLine != 0) return 0;
 
   vek::testing::TempHive hive;
-  bool imported = true;
-  {
-    vek::registry::Transaction transaction;
-    HKEY current = nullptr;
-    for (const vekreg::RegChange& change : file.changes) {
-      if (!(imported = Apply(change, &current))) break;
-    }
-    if (current) RegCloseKey(current);
-    if (imported) imported = transaction.Commit() == ERROR_SUCCESS;
-  }
+  const bool imported = vekreg::Import(file.changes).ok();
   Require(vek::testing::LiveKeys() == 0, "every key closed");
   const std::vector<vekreg::DumpedKey> held = vek::fuzz::DumpHive();
   if (!imported) {

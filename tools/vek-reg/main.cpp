@@ -4,7 +4,7 @@
 // transaction.
 //
 // Divided into: messages and confirmation; the KEY argument and the switches; showing and
-// building value data; walking a key tree; the five commands; main.
+// building value data; reading keys; the five commands; main.
 #include <unistd.h>
 #include <windows.h>
 
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "hive_tree.h"
 #include "reg_file.h"
 #include "reg_writer.h"
 #include "registry/transaction.h"
@@ -277,77 +278,39 @@ std::vector<BYTE> BuildData(DWORD type, const std::string& text) {
   }
 }
 
-// ---- Walking a key tree ----
+// ---- Reading keys ----
+// hive_tree.h's walk, a failure ending the command with its message.
 
-// An open key, closed when it goes out of scope.
-class OpenKey {
- public:
-  OpenKey(const std::string& path, REGSAM access) {
-    Check(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, access, &key_));
-  }
-  OpenKey(HKEY parent, const std::string& name, REGSAM access) {
-    Check(RegOpenKeyExA(parent, name.c_str(), 0, access, &key_));
-  }
-  explicit OpenKey(HKEY key = nullptr) : key_(key) {}
-  ~OpenKey() { Reset(); }
-  // Closes the key held so far and holds `key` instead.
-  void Reset(HKEY key = nullptr) {
-    if (key_) RegCloseKey(key_);
-    key_ = key;
-  }
-  OpenKey(const OpenKey&) = delete;
-  OpenKey& operator=(const OpenKey&) = delete;
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;  // the handle
-};
+vekreg::OpenKey Open(const std::string& path, REGSAM access) {
+  HKEY key = nullptr;
+  Check(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, access, &key));
+  return vekreg::OpenKey(key);
+}
 
 std::vector<std::string> SubkeyNames(HKEY key) {
   std::vector<std::string> names;
-  char name[256];
-  for (DWORD i = 0;; ++i) {
-    DWORD chars = sizeof name;
-    const LSTATUS rc = RegEnumKeyExA(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_NO_MORE_ITEMS) return names;
-    Check(rc);
-    names.emplace_back(name, chars);
-  }
+  Check(vekreg::SubkeyNames(key, &names));
+  return names;
 }
 
 std::optional<vekreg::DumpedValue> ReadValue(HKEY key, const std::string& name) {
   vekreg::DumpedValue value;
-  value.name = name;
-  DWORD size = 0;
-  LSTATUS rc = RegQueryValueExA(key, name.c_str(), nullptr, &value.type, nullptr, &size);
+  const LSTATUS rc = vekreg::ReadValue(key, name, &value);
   if (rc == ERROR_FILE_NOT_FOUND) return std::nullopt;
   Check(rc);
-  value.data.resize(size);
-  Check(RegQueryValueExA(key, name.c_str(), nullptr, &value.type, value.data.data(), &size));
-  value.data.resize(size);
   return value;
 }
 
 std::vector<vekreg::DumpedValue> Values(HKEY key) {
   std::vector<vekreg::DumpedValue> values;
-  std::vector<char> name(16384);
-  for (DWORD i = 0;; ++i) {
-    DWORD chars = static_cast<DWORD>(name.size());
-    const LSTATUS rc = RegEnumValueA(key, i, name.data(), &chars, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_NO_MORE_ITEMS) return values;
-    Check(rc);
-    if (auto value = ReadValue(key, std::string(name.data(), chars))) values.push_back(*value);
-  }
+  Check(vekreg::Values(key, &values));
+  return values;
 }
 
-// The key and, with `deep`, every key below it, depth first, subkeys in name order.
-void Walk(HKEY key, const std::string& full, bool deep, std::vector<vekreg::DumpedKey>* out) {
-  out->push_back({full, Values(key)});
-  if (!deep) return;
-  for (const std::string& name : SubkeyNames(key)) {
-    OpenKey sub(key, name, KEY_READ);
-    Walk(sub.get(), full + "\\" + name, true, out);
-  }
+std::vector<vekreg::DumpedKey> Walk(HKEY key, const std::string& full, bool deep) {
+  std::vector<vekreg::DumpedKey> keys;
+  Check(vekreg::Walk(key, full, deep, &keys));
+  return keys;
 }
 
 std::string ValueLine(const vekreg::DumpedValue& value) {
@@ -361,9 +324,8 @@ int Query(const std::vector<std::string>& args) {
   const KeyName key = ParseKey(args.at(1));
   const Switches sw = ParseSwitches(args, 2, {"ve", "s"}, {"v"});
   if (sw.Has("v") && sw.Has("ve")) throw Failure{"Invalid syntax: /v and /ve exclude each other."};
-  OpenKey open(key.path, KEY_READ);
-  std::vector<vekreg::DumpedKey> keys;
-  Walk(open.get(), key.full, sw.Has("s"), &keys);
+  const vekreg::OpenKey open = Open(key.path, KEY_READ);
+  const std::vector<vekreg::DumpedKey> keys = Walk(open.get(), key.full, sw.Has("s"));
   std::string out;
   if (sw.Has("v") || sw.Has("ve")) {
     // One value, looked for in the key (and with /s in every key below it).
@@ -410,7 +372,7 @@ int Add(const std::vector<std::string>& args) {
   if (setsValue && !sw.Has("f") &&
       RegOpenKeyExA(HKEY_CURRENT_USER, key.path.c_str(), 0, KEY_QUERY_VALUE, &existing) ==
           ERROR_SUCCESS) {
-    OpenKey open(existing);
+    const vekreg::OpenKey open(existing);
     if (ReadValue(open.get(), name)) {
       Confirm("Value " + (name.empty() ? std::string("(Default)") : name) + " exists, overwrite");
     }
@@ -420,7 +382,7 @@ int Add(const std::vector<std::string>& args) {
   HKEY handle = nullptr;
   Check(RegCreateKeyExA(HKEY_CURRENT_USER, key.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                         nullptr, &handle, nullptr));
-  OpenKey open(handle);
+  const vekreg::OpenKey open(handle);
   if (setsValue) {
     Check(RegSetValueExA(open.get(), name.c_str(), 0, type, data.data(),
                          static_cast<DWORD>(data.size())));
@@ -439,7 +401,7 @@ int Delete(const std::vector<std::string>& args) {
   const bool wholeKey = !sw.Has("v") && !sw.Has("ve") && !sw.Has("va");
   if (wholeKey && key.path.empty()) throw Failure{"HKEY_CURRENT_USER itself cannot be deleted."};
   vek::registry::Transaction transaction;
-  OpenKey open(key.path, KEY_ALL_ACCESS);
+  const vekreg::OpenKey open = Open(key.path, KEY_ALL_ACCESS);
   if (wholeKey) {
     if (!sw.Has("f")) Confirm("Permanently delete the registry key " + key.full);
     Check(RegDeleteTreeA(HKEY_CURRENT_USER, key.path.c_str()));
@@ -461,37 +423,6 @@ int Delete(const std::vector<std::string>& args) {
   return 0;
 }
 
-void ApplyChange(const vekreg::RegChange& change, OpenKey& current) {
-  using Kind = vekreg::RegChange::Kind;
-  switch (change.kind) {
-    case Kind::kCreateKey: {
-      current.Reset();
-      HKEY handle = nullptr;
-      Check(RegCreateKeyExA(HKEY_CURRENT_USER, change.key.c_str(), 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &handle, nullptr));
-      current.Reset(handle);
-      return;
-    }
-    case Kind::kDeleteKey: {
-      current.Reset();
-      const LSTATUS rc = RegDeleteTreeA(HKEY_CURRENT_USER, change.key.c_str());
-      if (rc != ERROR_FILE_NOT_FOUND) Check(rc);
-      return;
-    }
-    case Kind::kSetValue:
-      if (!current.get()) throw Failure{"The value has no key to go to."};
-      Check(RegSetValueExA(current.get(), change.name.c_str(), 0, change.type,
-                           change.data.data(), static_cast<DWORD>(change.data.size())));
-      return;
-    case Kind::kDeleteValue: {
-      if (!current.get()) throw Failure{"The value has no key to go to."};
-      const LSTATUS rc = RegDeleteValueA(current.get(), change.name.c_str());
-      if (rc != ERROR_FILE_NOT_FOUND) Check(rc);
-      return;
-    }
-  }
-}
-
 int Import(const std::vector<std::string>& args) {
   if (args.size() != 2) throw Failure{"Invalid syntax: vek-reg import FILE.reg"};
   const std::string& path = args[1];
@@ -507,19 +438,14 @@ int Import(const std::vector<std::string>& args) {
   if (file.errorLine) {
     throw Failure{path + ", line " + std::to_string(file.errorLine) + ": " + file.error + "."};
   }
-  vek::registry::Transaction transaction;
-  {
-    OpenKey current;
-    for (const vekreg::RegChange& change : file.changes) {
-      try {
-        ApplyChange(change, current);
-      } catch (const Failure& failure) {
-        throw Failure{path + ", line " + std::to_string(change.line) + ": " + failure.message +
-                      " Nothing was imported."};
-      }
-    }
+  const vekreg::ImportResult imported = vekreg::Import(file.changes);
+  if (imported.line) {
+    const std::string why =
+        imported.valueWithoutKey ? "The value has no key to go to." : Describe(imported.status);
+    throw Failure{path + ", line " + std::to_string(imported.line) + ": " + why +
+                  " Nothing was imported."};
   }
-  Check(transaction.Commit());
+  Check(imported.status);
   std::cout << kSuccess << "\n";
   return 0;
 }
@@ -529,11 +455,10 @@ int Export(const std::vector<std::string>& args) {
   const KeyName key = ParseKey(args[1]);
   const std::string& path = args[2];
   const Switches sw = ParseSwitches(args, 3, {"y"}, {});
-  std::vector<vekreg::DumpedKey> keys;
-  {
-    OpenKey open(key.path, KEY_READ);
-    Walk(open.get(), key.full, true, &keys);
-  }
+  const std::vector<vekreg::DumpedKey> keys = [&] {
+    const vekreg::OpenKey open = Open(key.path, KEY_READ);
+    return Walk(open.get(), key.full, true);
+  }();
   if (!sw.Has("y") && access(path.c_str(), F_OK) == 0) {
     Confirm("File " + path + " already exists. Overwrite");
   }

@@ -1,0 +1,62 @@
+// hive_tree.h: the hive as a tree of keys read back through the Reg* functions, and a .reg
+// file's changes applied to it in one transaction. Failures come back as the status of the
+// Reg* call that failed, for the command line and the fuzz targets to judge alike.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "reg_file.h"
+#include "reg_writer.h"
+
+namespace vekreg {
+
+// An open key, closed when it goes out of scope.
+class OpenKey {
+ public:
+  explicit OpenKey(HKEY key = nullptr) : key_(key) {}
+  ~OpenKey() { Reset(); }
+  // Closes the key held so far and holds `key` instead.
+  void Reset(HKEY key = nullptr);
+  OpenKey(const OpenKey&) = delete;
+  OpenKey& operator=(const OpenKey&) = delete;
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;  // the handle
+};
+
+// ---- Reading a key tree ----
+
+// The names of the subkeys of `key`, in the order the hive lists them.
+LSTATUS SubkeyNames(HKEY key, std::vector<std::string>* names);
+
+// The value `name` of `key` into *value; ERROR_FILE_NOT_FOUND when the key has no such value.
+LSTATUS ReadValue(HKEY key, const std::string& name, DumpedValue* value);
+
+// Every value of `key`, in the order the hive lists them.
+LSTATUS Values(HKEY key, std::vector<DumpedValue>* values);
+
+// The key named `full` and, with `deep`, every key below it, depth first, subkeys in name
+// order, appended to *out. A key goes in only once its values have been read.
+LSTATUS Walk(HKEY key, const std::string& full, bool deep, std::vector<DumpedKey>* out);
+
+// ---- Importing ----
+
+// How an import ended. On a failure nothing of it is left in the hive.
+struct ImportResult {
+  LSTATUS status = ERROR_SUCCESS;  // the failing Reg* call's status, or the commit's
+  bool valueWithoutKey = false;    // a value came where no key was open
+  int line = 0;                    // the failing change's line (0: none, or the commit failed)
+
+  bool ok() const { return status == ERROR_SUCCESS && !valueWithoutKey; }
+};
+
+// Applies `changes` in one transaction: keys are made or removed from HKEY_CURRENT_USER,
+// values go to the key named last, removing what is not there is no error. Stops at the
+// first change that fails. Every key it opens is closed again.
+ImportResult Import(const std::vector<RegChange>& changes);
+
+}  // namespace vekreg
