@@ -75,7 +75,23 @@ TEST_F(LifeTest, StaysWhileTheSoundPlaysAndEndsWithIt) {
   EXPECT_EQ(run.err, "");
   EXPECT_FALSE(Viewable(*popup));
   EXPECT_EQ(Mapped().size(), 1u) << "more than one window was mapped";
-  EXPECT_EQ(Day(), "REG_DWORD 0x12");
+  EXPECT_EQ(Day(), TodaysStamp());
+}
+
+// A clock that faketime sets days away from the real one (a user trying out another day)
+// must not keep the popup up: it goes when its sound ends, as on the real date.
+TEST_F(LifeTest, EndsUnderAClockDaysAway) {
+  WriteBitmap(folder_ / "picture.bmp", 50, 40, {kWhite, {200, 100, 0}}, [](int, int) { return 1; });
+  WriteSound(folder_ / "tune.wav", 500);
+  for (int days : {2, 40, 400}) {
+    SCOPED_TRACE(::testing::Message() << days << " days ahead");
+    MakeHive(folder_ / "picture.bmp", folder_ / "tune.wav");
+    const std::size_t before = Mapped().size();
+    const Outcome run = RunVek(Today(days));
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(Mapped().size(), before + 1) << "no popup was shown";
+  }
 }
 
 // A second run on the same day stops at the daily gate: no window is ever mapped.
@@ -83,10 +99,10 @@ TEST_F(LifeTest, SecondRunTheSameDayShowsNothing) {
   WriteBitmap(folder_ / "picture.bmp", 50, 40, {kWhite, {200, 100, 0}}, [](int, int) { return 1; });
   WriteSound(folder_ / "tune.wav", 300);
   MakeHive(folder_ / "picture.bmp", folder_ / "tune.wav");
-  ASSERT_EQ(RunVek(kToday).exit_code, 0);
+  ASSERT_EQ(RunVek(Today()).exit_code, 0);
   ASSERT_EQ(Mapped().size(), 1u);
 
-  const Outcome second = RunVek(kLaterToday);
+  const Outcome second = RunVek(LaterToday());
   EXPECT_EQ(second.exit_code, 0);
   EXPECT_EQ(second.out + second.err, "");
   EXPECT_EQ(Mapped().size(), 1u) << "the second run mapped a window";
@@ -111,11 +127,11 @@ TEST_F(LifeTest, NoWindowWhenTheSoundCannotBeOpened) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakeHive(folder_ / "picture.bmp", folder_ / c.sound);
-    const Outcome run = RunVek(kToday, c.extra);
+    const Outcome run = RunVek(Today(), c.extra);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out + run.err, "");
     EXPECT_TRUE(Mapped().empty()) << "a window was mapped";
-    EXPECT_EQ(Day(), "REG_DWORD 0x12");
+    EXPECT_EQ(Day(), TodaysStamp());
   }
 }
 
@@ -140,10 +156,10 @@ TEST_F(LifeTest, NoDisplayEndsSilently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakeHive(folder_ / "picture.bmp", folder_ / "tune.wav");
-    const Outcome run = RunVek(kToday, {c.display});
+    const Outcome run = RunVek(Today(), {c.display});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out + run.err, "");
-    EXPECT_EQ(Day(), "REG_DWORD 0x12");
+    EXPECT_EQ(Day(), TodaysStamp());
   }
 }
 

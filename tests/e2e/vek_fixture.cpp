@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -26,11 +27,19 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The FILETIME count of a UTC date ("2026-12-15 12:00:00").
-std::uint64_t FileTimeOf(const char* utc) {
+// Seconds since 1970 at `minutes` past 00:00 UTC of the real clock's day.
+std::int64_t Ahead(int minutes) {
+  constexpr std::int64_t kDay = 86400;
+  return std::time(nullptr) / kDay * kDay + minutes * 60;
+}
+
+std::string UtcText(std::int64_t seconds) {
+  const time_t t = static_cast<time_t>(seconds);
   tm fields{};
-  strptime(utc, "%Y-%m-%d %H:%M:%S", &fields);
-  return (static_cast<std::uint64_t>(timegm(&fields)) + 11644473600ull) * 10000000ull;
+  gmtime_r(&t, &fields);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &fields);
+  return text;
 }
 
 std::string Hex8(std::uint32_t v) {
@@ -75,6 +84,18 @@ Outcome Collect(int status, const fs::path& folder) {
 }
 
 }  // namespace
+
+std::string Today(int days_ahead) { return UtcText(Ahead((days_ahead * 24 + 21) * 60)); }
+std::string LaterToday() { return UtcText(Ahead(22 * 60 + 30)); }
+
+std::string TodaysStamp() {
+  const time_t t = static_cast<time_t>(Ahead(21 * 60));
+  tm fields{};
+  gmtime_r(&t, &fields);
+  char text[32];
+  std::snprintf(text, sizeof text, "REG_DWORD 0x%x", fields.tm_mday);
+  return text;
+}
 
 fs::path BuildDir() {
   const char* dir = std::getenv("VEK_BUILD_DIR");
@@ -131,7 +152,8 @@ Outcome VekTest::RunTool(const std::vector<std::string>& argv) {
 }
 
 void VekTest::MakeHive(const fs::path& picture, const fs::path& sound) {
-  const std::uint64_t start = FileTimeOf(kStartDate);
+  // Three days before today at 12:00 UTC, as a FILETIME count.
+  const auto start = static_cast<std::uint64_t>(Ahead(12 * 60 - 3 * 24 * 60) + 11644473600ll) * 10000000ull;
   const std::string key = "HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory";
   const std::string reg = "REGEDIT4\r\n\r\n[" + key + "]\r\n\"State\"=dword:00000001\r\n\r\n[" + key +
                           "\\Vek]\r\n\"NoDays\"=dword:00000001\r\n\r\n[" + key + "\\Vek\\LastDate]\r\n\"Low\"=dword:" +
@@ -159,12 +181,12 @@ std::optional<std::string> VekTest::Day() {
   return std::nullopt;
 }
 
-void VekTest::StartVek(const char* utc, const std::vector<std::string>& extra) {
+void VekTest::StartVek(const std::string& utc, const std::vector<std::string>& extra) {
   ASSERT_LT(vek_, 0) << "vek is already running";
   XSync(x_, False);
   ReadEvents();
   mapped_at_start_ = mapped_.size();
-  vek_ = Spawn({"faketime", std::string(utc) + " UTC", (BuildDir() / "vek").string()}, Environment(extra), folder_);
+  vek_ = Spawn({"faketime", utc + " UTC", (BuildDir() / "vek").string()}, Environment(extra), folder_);
 }
 
 void VekTest::Reap() {
@@ -199,7 +221,7 @@ Outcome VekTest::WaitForVek(int seconds) {
   return Collect(status, folder_);
 }
 
-Outcome VekTest::RunVek(const char* utc, const std::vector<std::string>& extra) {
+Outcome VekTest::RunVek(const std::string& utc, const std::vector<std::string>& extra) {
   StartVek(utc, extra);
   return WaitForVek();
 }

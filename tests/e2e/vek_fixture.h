@@ -27,11 +27,13 @@
 
 namespace vek::testing {
 
-// The date every run happens on, and the start date the hives hold: three whole days and
-// some hours before, which picks entry 0 of a one-entry list.
-constexpr const char* kToday = "2026-12-18 21:00:00";
-constexpr const char* kLaterToday = "2026-12-18 22:30:00";
-constexpr const char* kStartDate = "2026-12-15 12:00:00";
+// The UTC date and time the runs happen at ("2026-12-18 21:00:00"): 21:00 of the real
+// clock's UTC day, or of the day `days_ahead` later. The hives' start date lies three whole
+// days and some hours before today, which picks entry 0 of a one-entry list.
+std::string Today(int days_ahead = 0);
+std::string LaterToday();  // the same day, 90 minutes later
+// The Day value that a run on Today() stamps, as vek-reg shows it ("REG_DWORD 0x16").
+std::string TodaysStamp();
 
 struct Outcome {
   int exit_code = -1;  // the exit status; -1 when it was killed or died of a signal
@@ -53,11 +55,11 @@ class VekTest : public ::testing::Test {
 
   // Starts vek at `utc` under faketime, with the environment below plus `extra`
   // ("NAME=value"; a bare "NAME" removes it).
-  void StartVek(const char* utc = kToday, const std::vector<std::string>& extra = {});
+  void StartVek(const std::string& utc = Today(), const std::vector<std::string>& extra = {});
   // Waits up to `seconds` for vek to end; kills it by its pid when it does not.
   Outcome WaitForVek(int seconds = 30);
   // Runs vek to its end: StartVek then WaitForVek.
-  Outcome RunVek(const char* utc = kToday, const std::vector<std::string>& extra = {});
+  Outcome RunVek(const std::string& utc = Today(), const std::vector<std::string>& extra = {});
   bool VekRunning();
 
   // Reads what the server reported until `done` holds or `seconds` pass; returns done().
