@@ -114,16 +114,16 @@ std::string WithoutDay(const std::string& exported, std::string* day) {
 class Hostile : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::make_unique<hostile::VekFolder>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = std::make_unique<vektest::VekFolder>(::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
 
   // Imports the settings, runs vek, and checks the run and what it left.
   void Check(const Settings& settings) {
-    const hostile::Outcome imported = folder_->Import(settings.Reg());
+    const vektest::Outcome imported = folder_->Import(settings.Reg());
     ASSERT_EQ(imported.exit_code, 0) << imported.err;
     std::string day_before, day_after;
     const std::string before = WithoutDay(folder_->Export(), &day_before);
-    const hostile::Outcome run = folder_->RunVek(kNow);
+    const vektest::Outcome run = folder_->RunVek(kNow);
     EXPECT_FALSE(run.hung) << "vek did not end";
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "");
@@ -132,7 +132,7 @@ class Hostile : public ::testing::Test {
     if (day_after != day_before) EXPECT_EQ(day_after, std::string(kToday) + "\n");
   }
 
-  std::unique_ptr<hostile::VekFolder> folder_;
+  std::unique_ptr<vektest::VekFolder> folder_;
 };
 
 // Every value the program reads, with every type and lengths around 4 bytes and around a

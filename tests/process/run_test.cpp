@@ -1,15 +1,6 @@
 // Process-level tests of vek: the real binary under faketime, against hives imported with
 // vek-reg from .reg files, as a user runs it at login.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,105 +8,32 @@
 
 #include <gtest/gtest.h>
 
+#include "vek_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exit_code = -1;  // the exit status, or -1 when the process did not exit normally
-  std::string out;     // what it wrote to stdout
-  std::string err;     // what it wrote to stderr
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-fs::path BuildDir() {
-  const char* dir = std::getenv("VEK_BUILD_DIR");
-  return dir != nullptr ? fs::path(dir) : fs::current_path();
-}
-
-// Runs argv (found through PATH) with exactly `env`, its output caught in files of `folder`.
-Outcome RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const fs::path& folder) {
-  const fs::path out = folder / "stdout", err = folder / "stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    std::vector<char*> args, vars;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    for (const std::string& v : env) vars.push_back(const_cast<char*>(v.c_str()));
-    args.push_back(nullptr);
-    vars.push_back(nullptr);
-    execvpe(args[0], args.data(), vars.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Outcome outcome;
-  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = ReadFile(out);
-  outcome.err = ReadFile(err);
-  fs::remove(out);
-  fs::remove(err);
-  return outcome;
-}
+using vektest::Outcome;
 
 class VekProcess : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("vek-process-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "home");
-    hive_ = folder_ / "registry.sqlite3";
-  }
-  void TearDown() override {
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(folder_);
-  }
-
-  // A clean environment: no display, so a run that gets to the popup ends there silently.
-  // The sanitizers' settings pass through; faketime's preload comes before the address
-  // sanitizer's runtime, which that sanitizer is told to accept.
-  std::vector<std::string> Environment(const std::string& tz = "UTC") const {
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string(),
-                                    "TZ=" + tz, "VEK_REGISTRY=" + hive_.string()};
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=verify_asan_link_order=0") +
-                  (asan != nullptr ? std::string(":") + asan : ""));
-    if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
-    return env;
-  }
-
-  // Imports a .reg file (given as its bytes) into the hive.
+  // Imports a .reg file (given as its bytes) into a fresh hive.
   void Import(const std::string& reg_file) {
-    const fs::path file = folder_ / "settings.reg";
-    std::ofstream(file, std::ios::binary) << reg_file;
-    const Outcome imported =
-        RunProcess({(BuildDir() / "vek-reg").string(), "import", file.string()}, Environment(), folder_);
+    const Outcome imported = folder_.Import(reg_file);
     ASSERT_EQ(imported.exit_code, 0) << imported.err;
   }
 
-  // vek at the given UTC time ("2024-03-05 12:00:00"), with extra arguments.
+  // vek at the given UTC time ("2024-03-05 12:00:00"), with extra arguments. There is no
+  // display, so a run that gets to the popup ends there silently.
   Outcome RunVek(const std::string& utc, const std::vector<std::string>& args = {},
                  const std::string& tz = "UTC") {
-    std::vector<std::string> argv = {"faketime", utc + " UTC", (BuildDir() / "vek").string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProcess(argv, Environment(tz), folder_);
+    return folder_.RunVek(utc, args, tz);
   }
 
   // The stamp as vek-reg shows it ("0x5"), or nothing when Day is missing.
   std::optional<std::string> Day() {
-    const Outcome query = RunProcess({(BuildDir() / "vek-reg").string(), "query",
-                               "HKCU\\Software\\Torvelin\\Quillory\\Vek", "/v", "Day"},
-                              Environment(), folder_);
+    const Outcome query = folder_.VekReg({"query", "HKCU\\Software\\Torvelin\\Quillory\\Vek", "/v", "Day"});
     if (query.exit_code != 0) return std::nullopt;
     std::istringstream lines(query.out);
     std::string name, type, data;
@@ -126,8 +44,9 @@ class VekProcess : public ::testing::Test {
     return std::nullopt;
   }
 
-  fs::path folder_;  // the test's own folder, removed afterwards
-  fs::path hive_;    // the hive file in it
+  // The test's own folder, removed afterwards, and the hive file in it.
+  vektest::VekFolder folder_{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  const fs::path hive_ = folder_.hive();
 };
 
 // The settings as a REGEDIT4 file, from the product key down: `state` and `day` are
@@ -176,7 +95,6 @@ TEST_F(VekProcess, EveryPathIsSilentAndStampsAsTheGatesSay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(hive_);
     Import(c.reg);
     const Outcome run = RunVek(c.now);
     EXPECT_EQ(run.exit_code, 0);
@@ -202,7 +120,6 @@ TEST_F(VekProcess, DayTurnsAtMidnightUtc) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(hive_);
     Import(Settings("dword:00000001", "dword:00000004"));
     EXPECT_EQ(RunVek(c.now, {}, c.tz).exit_code, 0);
     EXPECT_EQ(Day(), c.day_after);
@@ -215,7 +132,6 @@ TEST_F(VekProcess, ArgumentsChangeNothing) {
       {"--help"}, {"/?"}, {"-x", "a b", ""}, {"\"quoted\"", "\\"}};
   for (const auto& args : arguments) {
     SCOPED_TRACE(args.front());
-    fs::remove(hive_);
     Import(Settings("dword:00000001", "dword:00000004"));
     const Outcome first = RunVek("2024-03-05 12:00:00", args);
     EXPECT_EQ(first.exit_code, 0);
@@ -244,8 +160,8 @@ TEST_F(VekProcess, MissingHiveStaysMissing) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out + run.err, "");
   EXPECT_FALSE(fs::exists(hive_));
-  EXPECT_TRUE(fs::is_empty(folder_ / "home"));
-  for (const auto& entry : fs::directory_iterator(folder_))
+  EXPECT_TRUE(fs::is_empty(folder_.path() / "home"));
+  for (const auto& entry : fs::directory_iterator(folder_.path()))
     EXPECT_EQ(entry.path().filename(), "home");
 }
 
@@ -253,15 +169,15 @@ TEST_F(VekProcess, MissingHiveStaysMissing) {
 TEST_F(VekProcess, ReadOnlyHiveIsNeverWritten) {
   Import(Settings("dword:00000001", "dword:00000004"));
   fs::permissions(hive_, fs::perms::owner_read | fs::perms::group_read);
-  const std::string before = ReadFile(hive_);
+  const std::string before = vektest::ReadFile(hive_);
   const auto modified = fs::last_write_time(hive_);
   const Outcome run = RunVek("2024-03-05 12:00:00");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out + run.err, "");
-  EXPECT_EQ(ReadFile(hive_), before);
+  EXPECT_EQ(vektest::ReadFile(hive_), before);
   EXPECT_EQ(fs::last_write_time(hive_), modified);
   EXPECT_EQ(Day(), "REG_DWORD 0x4");
-  for (const auto& entry : fs::directory_iterator(folder_))
+  for (const auto& entry : fs::directory_iterator(folder_.path()))
     EXPECT_TRUE(entry.path().filename() == "home" || entry.path() == hive_ ||
                 entry.path().filename() == "settings.reg")
         << entry.path();

@@ -13,18 +13,13 @@
 #include <iterator>
 #include <thread>
 
-namespace hostile {
+namespace vektest {
 namespace {
 
 namespace fs = std::filesystem;
 
 // Longer than any run here takes: the sounds played last milliseconds.
 constexpr auto kTimeLimit = std::chrono::seconds(20);
-
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 fs::path BuildDir() {
   const char* dir = std::getenv("VEK_BUILD_DIR");
@@ -33,21 +28,32 @@ fs::path BuildDir() {
 
 }  // namespace
 
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 VekFolder::VekFolder(const std::string& name)
-    : folder_(fs::temp_directory_path() / ("vek-hostile-" + std::to_string(getpid()) + "-" + name)) {
+    : folder_(fs::temp_directory_path() / ("vek-test-" + std::to_string(getpid()) + "-" + name)) {
   fs::remove_all(folder_);
   fs::create_directories(folder_ / "home");
 }
 
 VekFolder::~VekFolder() {
   std::error_code ignored;
+  fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(folder_, ignored);
 }
 
-Outcome VekFolder::Run(const std::vector<std::string>& argv) {
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string(), "TZ=UTC",
-                                  "VEK_REGISTRY=" + (folder_ / "registry.sqlite3").string(),
-                                  "SDL_AUDIODRIVER=dummy"};
+Outcome VekFolder::Run(const std::vector<std::string>& argv, const std::string& tz) {
+  // faketime's preload comes before the address sanitizer's runtime, which that sanitizer
+  // is told to accept.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string(), "TZ=" + tz,
+                                  "VEK_REGISTRY=" + hive().string(), "SDL_AUDIODRIVER=dummy",
+                                  std::string("ASAN_OPTIONS=verify_asan_link_order=0") +
+                                      (asan != nullptr ? std::string(":") + asan : "")};
+  if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
   if (!display_.empty()) env.push_back("DISPLAY=" + display_);
   const fs::path out = folder_ / "stdout", err = folder_ / "stderr";
   const pid_t pid = fork();
@@ -80,26 +86,36 @@ Outcome VekFolder::Run(const std::vector<std::string>& argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = ReadWhole(out);
-  outcome.err = ReadWhole(err);
+  outcome.out = ReadFile(out);
+  outcome.err = ReadFile(err);
+  fs::remove(out);
+  fs::remove(err);
   return outcome;
 }
 
+Outcome VekFolder::VekReg(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {(BuildDir() / "vek-reg").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv);
+}
+
 Outcome VekFolder::Import(const std::string& reg_file) {
-  fs::remove(folder_ / "registry.sqlite3");
+  fs::remove(hive());
   const fs::path file = folder_ / "settings.reg";
   std::ofstream(file, std::ios::binary) << reg_file;
-  return Run({(BuildDir() / "vek-reg").string(), "import", file.string()});
+  return VekReg({"import", file.string()});
 }
 
 std::string VekFolder::Export() {
   const fs::path file = folder_ / "export.reg";
-  if (Run({(BuildDir() / "vek-reg").string(), "export", "HKCU", file.string(), "/y"}).exit_code != 0) return "";
-  return ReadWhole(file);
+  if (VekReg({"export", "HKCU", file.string(), "/y"}).exit_code != 0) return "";
+  return ReadFile(file);
 }
 
-Outcome VekFolder::RunVek(const std::string& utc) {
-  return Run({"faketime", utc + " UTC", (BuildDir() / "vek").string()});
+Outcome VekFolder::RunVek(const std::string& utc, const std::vector<std::string>& args, const std::string& tz) {
+  std::vector<std::string> argv = {"faketime", utc + " UTC", (BuildDir() / "vek").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv, tz);
 }
 
-}  // namespace hostile
+}  // namespace vektest

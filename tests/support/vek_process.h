@@ -1,0 +1,67 @@
+// vek_process.h: build/vek and build/vek-reg run as a user runs them, from a test: in a
+// folder of the test's own with a home folder and a hive path in it, with a clean
+// environment, output caught, and each run bounded in time so that a hang shows as one.
+//
+//   vektest::VekFolder folder("MyTest");           // fresh /tmp folder, removed at the end
+//   folder.Import(reg_file_bytes);                 // a hive holding just that .reg file
+//   vektest::Outcome run = folder.RunVek("2024-03-05 12:00:00");
+//   vektest::Outcome query = folder.VekReg({"query", "HKCU\\Software"});
+//
+// Link the static library vek_test_process (tests/support/CMakeLists.txt) and make the
+// test depend on the vek and vek-reg targets; the binaries are found through VEK_BUILD_DIR.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vektest {
+
+struct Outcome {
+  int exit_code = -1;  // the exit status; -1 when the process did not exit by itself
+  bool hung = false;   // killed at the time limit
+  std::string out;     // what it wrote to stdout
+  std::string err;     // what it wrote to stderr
+};
+
+// The whole of a file's bytes ("" when it cannot be read).
+std::string ReadFile(const std::filesystem::path& path);
+
+class VekFolder {
+ public:
+  // A fresh folder named after `name` (the test's name, say) holding an empty folder
+  // "home"; the hive is "registry.sqlite3" beside it, made by the first import.
+  explicit VekFolder(const std::string& name);
+  ~VekFolder();
+  VekFolder(const VekFolder&) = delete;
+  VekFolder& operator=(const VekFolder&) = delete;
+
+  const std::filesystem::path& path() const { return folder_; }
+  std::filesystem::path hive() const { return folder_ / "registry.sqlite3"; }
+
+  // DISPLAY for every later run; without one a run that gets to its popup ends there.
+  void UseDisplay(const std::string& display) { display_ = display; }
+
+  // Removes the hive and imports the .reg file given as its bytes; the import's outcome.
+  Outcome Import(const std::string& reg_file);
+  // vek-reg export of the whole of HKEY_CURRENT_USER, as the file's bytes ("" on failure).
+  std::string Export();
+  // vek-reg with the arguments given.
+  Outcome VekReg(const std::vector<std::string>& args);
+  // vek under faketime at the UTC time given ("2024-03-05 12:00:00"), with the arguments
+  // given, in the time zone `tz`.
+  Outcome RunVek(const std::string& utc, const std::vector<std::string>& args = {},
+                 const std::string& tz = "UTC");
+
+  // Any program (found through PATH) with the environment of these runs and time zone
+  // `tz`: PATH, HOME, TZ, VEK_REGISTRY, SDL's dummy sound, the display if one is set, and
+  // the sanitizers' settings. Its stdin is /dev/null; it and whatever it started are
+  // killed after 20 seconds. Nothing of the run is left in the folder.
+  Outcome Run(const std::vector<std::string>& argv, const std::string& tz = "UTC");
+
+ private:
+  std::filesystem::path folder_;  // removed with the object
+  std::string display_;           // DISPLAY for the runs, or none
+};
+
+}  // namespace vektest
