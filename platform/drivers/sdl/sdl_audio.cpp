@@ -3,12 +3,14 @@
 // Each output is an SDL audio device opened for 32-bit float frames at the file's rate, fed
 // through SDL's queue. A watcher thread per play, the output's audio thread, keeps a little
 // of the sound converted and queued ahead of the device, notices a device that has gone,
-// and reports the end once the device has played the last frame: the queue being empty
-// only means SDL has taken the last frames into its buffer, so the end comes two buffers'
-// length later (SDL's and the back end's), and never before the play has lasted as long as
-// its sound. The device's buffer holds about 10 ms of sound: closing a device waits for two
-// of them to drain, and the popup goes only once its sound is closed, so larger buffers
-// would keep it on screen visibly after the sound has ended.
+// and reports the end once the device has played the last frame. The queue being empty
+// only means SDL has taken the last frames into its buffer, so two buffers of silence
+// follow the sound, and the end is when SDL has taken those too (its own buffer and the
+// back end's have then played the last frame). The end is judged by what the device has
+// taken, never by a clock, so that a preloaded clock (faketime), which may jump or stand
+// still, cannot hold the popup up. The device's buffer holds about 10 ms of sound: closing
+// a device waits for two of them to drain, and the popup goes only once its sound is
+// closed, so larger buffers would keep it on screen visibly after the sound has ended.
 //
 // Each output holds SDL's audio subsystem while open, so that closing the last one shuts the
 // back end down.
@@ -29,12 +31,11 @@ namespace vek::sdl {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using drivers::AudioEvents;
 using drivers::AudioFormat;
 
 constexpr auto kQueueAhead = 250ms;             // sound kept queued ahead of the device
-constexpr auto kWatchInterval = 10ms;           // how often the watcher looks
+constexpr auto kWatchInterval = 5ms;            // how often the watcher looks
 
 class SdlOutput final : public drivers::AudioOutput {
  public:
@@ -51,10 +52,10 @@ class SdlOutput final : public drivers::AudioOutput {
     if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) return false;
     frames_ = frames;
     handed_ = 0;
+    padding_ = 0;
     stopping_ = false;
     // The first part is queued before the device runs, so the sound starts with the play.
     if (!QueueAhead()) return false;
-    started_ = Clock::now();
     SDL_PauseAudioDevice(device_, 0);
     watcher_ = std::thread(&SdlOutput::Watch, this);
     return true;
@@ -71,17 +72,17 @@ class SdlOutput final : public drivers::AudioOutput {
     SDL_PauseAudioDevice(device_, 1);
     const std::size_t queued = SDL_GetQueuedAudioSize(device_) / OutputFrameBytes();
     SDL_ClearQueuedAudio(device_);
-    const std::size_t played = handed_ > queued ? handed_ - queued : 0;
+    // What is still queued is the silence behind the sound first, then the sound's end.
+    const std::size_t queued_sound = queued > padding_ ? queued - padding_ : 0;
+    const std::size_t played = handed_ > queued_sound ? handed_ - queued_sound : 0;
     handed_ = played;
+    padding_ = 0;
     return played;
   }
 
  private:
   std::size_t OutputFrameBytes() const { return sizeof(float) * spec_.channels; }
   std::size_t TotalFrames() const { return frames_.size() / static_cast<std::size_t>(format_.FrameBytes()); }
-  std::chrono::microseconds Length(std::size_t frames) const {
-    return std::chrono::microseconds(static_cast<std::int64_t>(frames * 1000000 / static_cast<std::size_t>(spec_.freq)));
-  }
 
   // Converts and queues frames until kQueueAhead of sound waits in SDL's queue or the
   // play's frames are all handed over; false when SDL refuses them.
@@ -101,40 +102,34 @@ class SdlOutput final : public drivers::AudioOutput {
     return true;
   }
 
-  // The watcher naps between looks with a relative sleep, not a timed wait on a condition:
-  // a timed wait sleeps until an instant of the monotonic clock, and under a preloaded
-  // clock (faketime) that instant may never come. Once every frame is queued, the end is
-  // foreseen from what is still queued, and fixed when the queue has run dry; the last nap
-  // ends right then.
+  // Queues the two buffers of silence that follow the sound; false when SDL refuses them.
+  bool QueueSilence() {
+    padding_ = 2 * std::size_t{spec_.samples};
+    converted_.assign(padding_ * spec_.channels, 0.0f);
+    return SDL_QueueAudio(device_, converted_.data(), static_cast<Uint32>(converted_.size() * sizeof(float))) == 0;
+  }
+
+  // The watcher naps between looks with a relative sleep, not a timed wait on a condition,
+  // which would sleep until an instant of a clock that a preloaded clock may fake.
   void Watch() {
     std::unique_lock lock(mutex_);
-    Clock::time_point end{};  // when the device will have played the last frame, once fixed
-    Clock::duration nap = kWatchInterval;
     for (;;) {
       lock.unlock();
-      std::this_thread::sleep_for(nap);
+      std::this_thread::sleep_for(kWatchInterval);
       lock.lock();
       if (stopping_) return;
-      if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED || !QueueAhead()) {
+      const bool failed = SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED || !QueueAhead() ||
+                          (handed_ == TotalFrames() && padding_ == 0 && !QueueSilence());
+      if (failed) {
         lock.unlock();
         events_.PlayFailed();
         return;
       }
-      const Clock::time_point now = Clock::now();
-      nap = kWatchInterval;
-      if (handed_ < TotalFrames()) continue;
-      Clock::time_point foreseen = end;
-      if (end == Clock::time_point{}) {
-        const std::size_t queued = SDL_GetQueuedAudioSize(device_) / OutputFrameBytes();
-        foreseen = std::max(now + Length(queued + 2 * std::size_t{spec_.samples}), started_ + Length(TotalFrames()));
-        if (queued == 0) end = foreseen;
-      }
-      if (end != Clock::time_point{} && now >= end) {
+      if (padding_ != 0 && SDL_GetQueuedAudioSize(device_) == 0) {
         lock.unlock();
         events_.PlayEnded();
         return;
       }
-      nap = std::min(nap, foreseen - now);
     }
   }
 
@@ -144,7 +139,7 @@ class SdlOutput final : public drivers::AudioOutput {
   AudioEvents& events_;                     // where the play's end and failures go
   std::span<const std::uint8_t> frames_;    // the play's frames
   std::size_t handed_ = 0;                  // frames queued so far (after Stop: played)
-  Clock::time_point started_{};             // when the play started
+  std::size_t padding_ = 0;                 // frames of silence queued behind the sound
   std::vector<float> converted_;            // frames being queued
   std::thread watcher_;                     // the play's audio thread
   std::mutex mutex_;                        // guards stopping_
