@@ -78,8 +78,9 @@ TEST_F(LifeTest, StaysWhileTheSoundPlaysAndEndsWithIt) {
   EXPECT_EQ(Day(), TodaysStamp());
 }
 
-// A clock that faketime sets days away from the real one (a user trying out another day)
-// must not keep the popup up: it goes when its sound ends, as on the real date.
+// A clock that faketime sets days away from the real one (a user trying out another day),
+// or holds still, must not keep the popup up: it goes when its sound ends, as on the real
+// date.
 TEST_F(LifeTest, EndsUnderAClockDaysAway) {
   WriteBitmap(folder_ / "picture.bmp", 50, 40, {kWhite, {200, 100, 0}}, [](int, int) { return 1; });
   WriteSound(folder_ / "tune.wav", 500);
@@ -92,6 +93,12 @@ TEST_F(LifeTest, EndsUnderAClockDaysAway) {
     EXPECT_EQ(run.out + run.err, "");
     EXPECT_EQ(Mapped().size(), before + 1) << "no popup was shown";
   }
+  MakeHive(folder_ / "picture.bmp", folder_ / "tune.wav");
+  const std::size_t before = Mapped().size();
+  const Outcome frozen = RunVek(Today(3), {}, true);
+  EXPECT_EQ(frozen.exit_code, 0) << "under a clock that stands still";
+  EXPECT_EQ(frozen.out + frozen.err, "");
+  EXPECT_EQ(Mapped().size(), before + 1) << "no popup was shown under a clock that stands still";
 }
 
 // A second run on the same day stops at the daily gate: no window is ever mapped.

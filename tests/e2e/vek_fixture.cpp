@@ -181,12 +181,16 @@ std::optional<std::string> VekTest::Day() {
   return std::nullopt;
 }
 
-void VekTest::StartVek(const std::string& utc, const std::vector<std::string>& extra) {
+void VekTest::StartVek(const std::string& utc, const std::vector<std::string>& extra, bool frozen) {
   ASSERT_LT(vek_, 0) << "vek is already running";
   XSync(x_, False);
   ReadEvents();
   mapped_at_start_ = mapped_.size();
-  vek_ = Spawn({"faketime", utc + " UTC", (BuildDir() / "vek").string()}, Environment(extra), folder_);
+  const std::string vek = (BuildDir() / "vek").string();
+  // faketime -f takes the clock's setting as it stands: a bare date stops the clock there.
+  const std::vector<std::string> argv = frozen ? std::vector<std::string>{"faketime", "-f", utc, vek}
+                                               : std::vector<std::string>{"faketime", utc + " UTC", vek};
+  vek_ = Spawn(argv, Environment(extra), folder_);
 }
 
 void VekTest::Reap() {
@@ -221,8 +225,8 @@ Outcome VekTest::WaitForVek(int seconds) {
   return Collect(status, folder_);
 }
 
-Outcome VekTest::RunVek(const std::string& utc, const std::vector<std::string>& extra) {
-  StartVek(utc, extra);
+Outcome VekTest::RunVek(const std::string& utc, const std::vector<std::string>& extra, bool frozen) {
+  StartVek(utc, extra, frozen);
   return WaitForVek();
 }
 

@@ -55,11 +55,12 @@ class VekTest : public ::testing::Test {
 
   // Starts vek at `utc` under faketime, with the environment below plus `extra`
   // ("NAME=value"; a bare "NAME" removes it).
-  void StartVek(const std::string& utc = Today(), const std::vector<std::string>& extra = {});
+  // With `frozen`, faketime holds the clock at `utc` instead of letting it run on from there.
+  void StartVek(const std::string& utc = Today(), const std::vector<std::string>& extra = {}, bool frozen = false);
   // Waits up to `seconds` for vek to end; kills it by its pid when it does not.
   Outcome WaitForVek(int seconds = 30);
   // Runs vek to its end: StartVek then WaitForVek.
-  Outcome RunVek(const std::string& utc = Today(), const std::vector<std::string>& extra = {});
+  Outcome RunVek(const std::string& utc = Today(), const std::vector<std::string>& extra = {}, bool frozen = false);
   bool VekRunning();
 
   // Reads what the server reported until `done` holds or `seconds` pass; returns done().
