@@ -13,8 +13,6 @@
 namespace vek::gdi {
 namespace {
 
-constexpr std::uint32_t kFileHeaderSize = 14;
-
 // What the headers say, whichever header the file has.
 struct Header {
   std::uint32_t size = 0;         // bytes of the header itself

@@ -129,7 +129,9 @@ class Hostile : public ::testing::Test {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(WithoutDay(folder_->Export(), &day_after), before) << "vek wrote more than Day";
-    if (day_after != day_before) EXPECT_EQ(day_after, std::string(kToday) + "\n");
+    if (day_after != day_before) {
+      EXPECT_EQ(day_after, std::string(kToday) + "\n");
+    }
   }
 
   std::unique_ptr<vektest::VekFolder> folder_;

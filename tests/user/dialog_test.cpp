@@ -72,8 +72,11 @@ TEST_F(DialogTest, LifeFromCreationToEnd) {
       {WM_ACTIVATE, WA_INACTIVE}, {WM_DESTROY, 0},    {WM_NCDESTROY, 0}};
   EXPECT_EQ(Picked({WM_SETFONT, WM_INITDIALOG, WM_ACTIVATE, WM_USER, WM_DESTROY, WM_NCDESTROY}), life);
   EXPECT_EQ(Picked({WM_INITDIALOG}).size(), 1u);
-  for (const Logged& m : Journal())
-    if (m.message == WM_INITDIALOG) EXPECT_EQ(m.lparam, 0x5EED);
+  for (const Logged& m : Journal()) {
+    if (m.message == WM_INITDIALOG) {
+      EXPECT_EQ(m.lparam, 0x5EED);
+    }
+  }
   EXPECT_EQ(vek::testing::LiveWindows(), 0u);
 }
 
@@ -193,8 +196,8 @@ TEST_F(DialogTest, PaintingAndTheDefaultErase) {
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(Picked({WM_ERASEBKGND}).size(), 1u);
     ASSERT_TRUE(shows);
-    const RECT at{(1024 - 228) / 2, (740 - 354) / 2};
-    EXPECT_EQ(*shows, erase_by_default ? 0xF0F0F0u : MemoryScreen::Background(at.left + 1, at.top + 1));
+    const POINT at{(1024 - 228) / 2, (740 - 354) / 2};
+    EXPECT_EQ(*shows, erase_by_default ? 0xF0F0F0u : MemoryScreen::Background(at.x + 1, at.y + 1));
   }
 }
 

@@ -105,7 +105,9 @@ TEST_P(FitTest, GivesTheClientAreaThePictureSize) {
   std::optional<PictureFile> picture;
   if (c.picture.cx) picture.emplace(c.picture.cx, c.picture.cy);
   const HBITMAP bitmap = picture ? picture->bitmap() : nullptr;
-  if (picture) ASSERT_NE(bitmap, nullptr);
+  if (picture) {
+    ASSERT_NE(bitmap, nullptr);
+  }
 
   FitWindowToBitmap(window, bitmap);
 
@@ -119,7 +121,9 @@ TEST_P(FitTest, GivesTheClientAreaThePictureSize) {
   EXPECT_EQ(client.right, c.picture.cx);
   EXPECT_EQ(client.bottom, c.picture.cy);
   EXPECT_EQ(vek::testing::LiveDCs(), 0u);
-  if (bitmap) EXPECT_EQ(vek::testing::BitmapSelectedInto(bitmap), nullptr);
+  if (bitmap) {
+    EXPECT_EQ(vek::testing::BitmapSelectedInto(bitmap), nullptr);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

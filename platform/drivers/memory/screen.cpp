@@ -30,7 +30,9 @@ WindowId MemoryScreen::CreateWindow(const WindowSpec& spec) {
   std::lock_guard lock(mutex_);
   if (!connected_) return 0;
   const WindowId id = next_id_++;
-  windows_[id] = Placed{spec, spec.bounds};
+  Placed& placed = windows_[id];
+  placed.spec = spec;
+  placed.bounds = spec.bounds;
   return id;
 }
 
