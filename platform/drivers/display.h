@@ -66,7 +66,7 @@ class DisplayDriver {
   virtual bool WorkArea(RECT* area) = 0;  // false when the display has no work area to give
   virtual int BitsPerPixel() = 0;
 
-  virtual WindowId CreateWindow(const WindowSpec& spec) = 0;  // 0 when it cannot
+  virtual WindowId CreateWindow(const WindowSpec& request) = 0;  // 0 when it cannot
   virtual void MoveWindow(WindowId window, const RECT& bounds) = 0;
   virtual void ShowWindow(WindowId window, bool foreground) = 0;
   virtual void HideWindow(WindowId window) = 0;

@@ -40,7 +40,7 @@ class Output {
   std::size_t length_ = 0;  // characters stored so far
 };
 
-struct Spec {
+struct Field {
   bool left = false;     // '-': pad on the right
   bool zeros = false;    // '0': pad numbers with zeros
   bool prefix = false;   // '#': 0x or 0X before a nonzero hex number
@@ -50,30 +50,30 @@ struct Spec {
 };
 
 // Writes `body` (with its sign or prefix in `lead`) padded to the field width.
-void PutField(Output& out, const Spec& spec, std::string_view lead, std::string_view body,
+void PutField(Output& out, const Field& field, std::string_view lead, std::string_view body,
               int min_digits) {
   const int digits_pad = min_digits > static_cast<int>(body.size())
                              ? min_digits - static_cast<int>(body.size())
                              : 0;
   const int length = static_cast<int>(lead.size() + body.size()) + digits_pad;
-  const int pad = spec.width > length ? spec.width - length : 0;
-  const bool zero_pad = spec.zeros && !spec.left && spec.precision < 0;
-  if (!spec.left && !zero_pad) out.Repeat(' ', pad);
+  const int pad = field.width > length ? field.width - length : 0;
+  const bool zero_pad = field.zeros && !field.left && field.precision < 0;
+  if (!field.left && !zero_pad) out.Repeat(' ', pad);
   out.Put(lead);
   if (zero_pad) out.Repeat('0', pad);
   out.Repeat('0', digits_pad);
   out.Put(body);
-  if (spec.left) out.Repeat(' ', pad);
+  if (field.left) out.Repeat(' ', pad);
 }
 
-void PutNumber(Output& out, const Spec& spec, std::uint32_t magnitude, bool negative,
+void PutNumber(Output& out, const Field& field, std::uint32_t magnitude, bool negative,
                unsigned base, bool upper) {
   char digits[16];
   std::size_t n = sizeof digits;
   const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   const bool zero = magnitude == 0;
   // A precision of 0 prints nothing for the value 0, as C's printf does.
-  if (magnitude != 0 || spec.precision != 0) {
+  if (magnitude != 0 || field.precision != 0) {
     do {
       digits[--n] = set[magnitude % base];
       magnitude /= base;
@@ -81,8 +81,8 @@ void PutNumber(Output& out, const Spec& spec, std::uint32_t magnitude, bool nega
   }
   std::string_view lead;
   if (negative) lead = "-";
-  else if (spec.prefix && base == 16 && !zero) lead = upper ? "0X" : "0x";
-  PutField(out, spec, lead, std::string_view(digits + n, sizeof digits - n), spec.precision);
+  else if (field.prefix && base == 16 && !zero) lead = upper ? "0X" : "0x";
+  PutField(out, field, lead, std::string_view(digits + n, sizeof digits - n), field.precision);
 }
 
 int Format(char* buffer, const char* format, va_list args) {
@@ -92,53 +92,53 @@ int Format(char* buffer, const char* format, va_list args) {
       out.Put(*p);
       continue;
     }
-    Spec spec;
+    Field field;
     for (++p;; ++p) {
-      if (*p == '-') spec.left = true;
-      else if (*p == '0') spec.zeros = true;
-      else if (*p == '#') spec.prefix = true;
+      if (*p == '-') field.left = true;
+      else if (*p == '0') field.zeros = true;
+      else if (*p == '#') field.prefix = true;
       else break;
     }
     for (; *p >= '0' && *p <= '9'; ++p)
-      if (spec.width < kFieldLimit) spec.width = spec.width * 10 + (*p - '0');
+      if (field.width < kFieldLimit) field.width = field.width * 10 + (*p - '0');
     if (*p == '.') {
-      spec.precision = 0;
+      field.precision = 0;
       for (++p; *p >= '0' && *p <= '9'; ++p)
-        if (spec.precision < kFieldLimit) spec.precision = spec.precision * 10 + (*p - '0');
+        if (field.precision < kFieldLimit) field.precision = field.precision * 10 + (*p - '0');
     }
     if (*p == 'l') ++p;
-    else if (*p == 'h') spec.half = true, ++p;
+    else if (*p == 'h') field.half = true, ++p;
     switch (*p) {
       case '\0':
         return out.Finish();
       case 'd':
       case 'i': {
         std::int32_t value = va_arg(args, int);
-        if (spec.half) value = static_cast<std::int16_t>(value);
+        if (field.half) value = static_cast<std::int16_t>(value);
         const std::uint32_t magnitude =
             value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-        PutNumber(out, spec, magnitude, value < 0, 10, false);
+        PutNumber(out, field, magnitude, value < 0, 10, false);
         break;
       }
       case 'u':
       case 'x':
       case 'X': {
         std::uint32_t value = va_arg(args, unsigned int);
-        if (spec.half) value = static_cast<std::uint16_t>(value);
-        PutNumber(out, spec, value, false, *p == 'u' ? 10 : 16, *p == 'X');
+        if (field.half) value = static_cast<std::uint16_t>(value);
+        PutNumber(out, field, value, false, *p == 'u' ? 10 : 16, *p == 'X');
         break;
       }
       case 'c': {
         const char c = static_cast<char>(va_arg(args, int));
-        PutField(out, spec, {}, std::string_view(&c, 1), 0);
+        PutField(out, field, {}, std::string_view(&c, 1), 0);
         break;
       }
       case 's': {
         const char* text = va_arg(args, const char*);
         std::string_view body = text != nullptr ? std::string_view(text) : "(null)";
-        if (spec.precision >= 0 && body.size() > static_cast<std::size_t>(spec.precision))
-          body = body.substr(0, spec.precision);
-        PutField(out, spec, {}, body, 0);
+        if (field.precision >= 0 && body.size() > static_cast<std::size_t>(field.precision))
+          body = body.substr(0, field.precision);
+        PutField(out, field, {}, body, 0);
         break;
       }
       default:

@@ -27,9 +27,9 @@ HBITMAP AddBitmap(vek::gdi::Dib dib) {
   return vek::ToHandle<HBITMAP>(vek::gdi::Bitmaps().Add(std::move(bitmap)));
 }
 
-// A bitmap as LoadImageA would make it from the file the spec describes.
-HBITMAP Picture(const gdi_test::BmpSpec& spec) {
-  auto dib = vek::gdi::ParseBitmapFile(gdi_test::BuildBmp(spec));
+// A bitmap as LoadImageA would make it from the file the layout describes.
+HBITMAP Picture(const gdi_test::BmpSpec& layout) {
+  auto dib = vek::gdi::ParseBitmapFile(gdi_test::BuildBmp(layout));
   EXPECT_TRUE(dib);
   return dib ? AddBitmap(std::move(*dib)) : nullptr;
 }
@@ -62,18 +62,18 @@ RGBQUAD Quad(std::uint32_t rgb) {
 
 // A 4 × 2 picture: white, near-white, red, black over blue, white, white, near-white.
 gdi_test::BmpSpec FourByTwo(int bits) {
-  gdi_test::BmpSpec spec;
-  spec.bits = bits;
-  spec.width = 4;
-  spec.height = 2;
+  gdi_test::BmpSpec layout;
+  layout.bits = bits;
+  layout.width = 4;
+  layout.height = 2;
   if (bits == 1) {
-    spec.colors = {Quad(0x000000), Quad(kWhite)};
-    spec.indexes = {1, 0, 1, 0, 0, 1, 1, 0};
+    layout.colors = {Quad(0x000000), Quad(kWhite)};
+    layout.indexes = {1, 0, 1, 0, 0, 1, 1, 0};
   } else {
-    spec.colors = {Quad(kWhite), Quad(0xFEFFFF), Quad(0xFF0000), Quad(0x000000), Quad(0x0000FF)};
-    spec.indexes = {0, 1, 2, 3, 4, 0, 0, 1};
+    layout.colors = {Quad(kWhite), Quad(0xFEFFFF), Quad(0xFF0000), Quad(0x000000), Quad(0x0000FF)};
+    layout.indexes = {0, 1, 2, 3, 4, 0, 0, 1};
   }
-  return spec;
+  return layout;
 }
 
 class ImageLists : public ::testing::Test {

@@ -185,8 +185,8 @@ class TempFile {
 };
 
 // The picture loaded as the popup loads it: a DIB section from a file.
-inline HBITMAP LoadBmp(const BmpSpec& spec) {
-  TempFile file(BuildBmp(spec));
+inline HBITMAP LoadBmp(const BmpSpec& layout) {
+  TempFile file(BuildBmp(layout));
   return static_cast<HBITMAP>(LoadImageA(nullptr, file.path(), IMAGE_BITMAP, 0, 0,
                                          LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_CREATEDIBSECTION));
 }

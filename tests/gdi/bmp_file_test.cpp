@@ -43,7 +43,7 @@ std::uint32_t Rgb(const RGBQUAD& c) { return (c.rgbRed << 16) | (c.rgbGreen << 8
 
 struct GoodCase {
   const char* name;
-  BmpSpec spec;
+  BmpSpec layout;
   std::size_t table;  // colour-table entries the result keeps
 };
 
@@ -85,20 +85,20 @@ TEST(BitmapFile, GoodFilesDecodeToTheirPicture) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    BmpSpec spec = c.spec;
-    if (spec.compression == BI_BITFIELDS && spec.bits == 16 && spec.masks[0] == 0xFF0000) {
-      spec.masks[0] = 0x7C00, spec.masks[1] = 0x03E0, spec.masks[2] = 0x001F;
+    BmpSpec layout = c.layout;
+    if (layout.compression == BI_BITFIELDS && layout.bits == 16 && layout.masks[0] == 0xFF0000) {
+      layout.masks[0] = 0x7C00, layout.masks[1] = 0x03E0, layout.masks[2] = 0x001F;
     }
-    const auto bytes = BuildBmp(spec);
+    const auto bytes = BuildBmp(layout);
     const auto dib = vek::gdi::ParseBitmapFile(bytes);
     ASSERT_TRUE(dib.has_value());
     EXPECT_EQ(dib->width, 5);
     EXPECT_EQ(dib->height, 3);
-    EXPECT_EQ(dib->bits, spec.bits);
+    EXPECT_EQ(dib->bits, layout.bits);
     EXPECT_EQ(dib->colors.size(), c.table);
     for (int y = 0; y < 3; ++y) {
       for (int x = 0; x < 5; ++x) {
-        EXPECT_EQ(dib->Pixel(x, y), Rgb(spec.colors[spec.indexes[y * 5 + x]])) << "at " << x << "," << y;
+        EXPECT_EQ(dib->Pixel(x, y), Rgb(layout.colors[layout.indexes[y * 5 + x]])) << "at " << x << "," << y;
       }
     }
   }
@@ -216,9 +216,9 @@ TEST(BitmapFile, RunLengthGapsAreColourZero) {
 // LoadImageA gives a DIB section of the file's depth and size that keeps its colour table,
 // and NULL for anything it cannot load.
 TEST(LoadImage, FileBecomesDibSection) {
-  BmpSpec spec = Picture(HeaderKind::kInfo, 4, BI_RGB);
-  spec.colors_used = 8;
-  TempFile file(BuildBmp(spec));
+  BmpSpec layout = Picture(HeaderKind::kInfo, 4, BI_RGB);
+  layout.colors_used = 8;
+  TempFile file(BuildBmp(layout));
   const std::size_t before = vek::testing::LiveBitmaps();
   HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, file.path(), IMAGE_BITMAP, 0, 0,
                                                    LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_CREATEDIBSECTION));

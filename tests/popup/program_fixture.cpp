@@ -129,16 +129,16 @@ void ProgramTest::UseScreen(const vek::drivers::ScreenConfig& config) {
 }
 
 void ProgramTest::WritePicture(const PictureSpec& picture, int bits) {
-  gdi_test::BmpSpec spec;
-  spec.bits = bits;
-  spec.width = picture.width;
-  spec.height = picture.height;
+  gdi_test::BmpSpec layout;
+  layout.bits = bits;
+  layout.width = picture.width;
+  layout.height = picture.height;
   std::map<std::uint32_t, int> index;
   for (std::uint32_t rgb : picture.pixels) {
-    if (index.emplace(rgb, static_cast<int>(index.size())).second) spec.colors.push_back(Quad(rgb));
-    spec.indexes.push_back(index[rgb]);
+    if (index.emplace(rgb, static_cast<int>(index.size())).second) layout.colors.push_back(Quad(rgb));
+    layout.indexes.push_back(index[rgb]);
   }
-  WriteFile(picture_path_, gdi_test::BuildBmp(spec));
+  WriteFile(picture_path_, gdi_test::BuildBmp(layout));
 }
 
 std::vector<std::uint8_t> ProgramTest::WriteSound(int frames) {

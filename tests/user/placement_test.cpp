@@ -64,15 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
 class PictureFile {
  public:
   PictureFile(int width, int height) {
-    gdi_test::BmpSpec spec;
-    spec.bits = 24;
-    spec.width = width;
-    spec.height = height;
-    spec.indexes.assign(static_cast<std::size_t>(width) * height, 0);
-    spec.colors = {RGBQUAD{0x10, 0x80, 0xC0, 0}};
+    gdi_test::BmpSpec layout;
+    layout.bits = 24;
+    layout.width = width;
+    layout.height = height;
+    layout.indexes.assign(static_cast<std::size_t>(width) * height, 0);
+    layout.colors = {RGBQUAD{0x10, 0x80, 0xC0, 0}};
     path_ = std::filesystem::temp_directory_path() /
             ("user_test_" + std::to_string(width) + "x" + std::to_string(height) + "_" + std::to_string(getpid()) + ".bmp");
-    const std::vector<std::uint8_t> bytes = gdi_test::BuildBmp(spec);
+    const std::vector<std::uint8_t> bytes = gdi_test::BuildBmp(layout);
     std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bitmap_ = static_cast<HBITMAP>(LoadImageA(nullptr, path_.c_str(), IMAGE_BITMAP, 0, 0, 0x2050));
   }

@@ -26,13 +26,13 @@ bool MemoryScreen::WorkArea(RECT* area) {
 
 int MemoryScreen::BitsPerPixel() { return config_.bits_per_pixel; }
 
-WindowId MemoryScreen::CreateWindow(const WindowSpec& spec) {
+WindowId MemoryScreen::CreateWindow(const WindowSpec& request) {
   std::lock_guard lock(mutex_);
   if (!connected_) return 0;
   const WindowId id = next_id_++;
   Placed& placed = windows_[id];
-  placed.spec = spec;
-  placed.bounds = spec.bounds;
+  placed.request = request;
+  placed.bounds = request.bounds;
   return id;
 }
 
@@ -135,10 +135,10 @@ RECT MemoryScreen::Bounds(WindowId window) const {
   return it == windows_.end() ? RECT{} : it->second.bounds;
 }
 
-WindowSpec MemoryScreen::Spec(WindowId window) const {
+WindowSpec MemoryScreen::Request(WindowId window) const {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(window);
-  return it == windows_.end() ? WindowSpec{} : it->second.spec;
+  return it == windows_.end() ? WindowSpec{} : it->second.request;
 }
 
 WindowId MemoryScreen::Focused() const {

@@ -38,7 +38,7 @@ class MemoryScreen final : public DisplayDriver {
   SIZE ScreenSize() override;
   bool WorkArea(RECT* area) override;
   int BitsPerPixel() override;
-  WindowId CreateWindow(const WindowSpec& spec) override;
+  WindowId CreateWindow(const WindowSpec& request) override;
   void MoveWindow(WindowId window, const RECT& bounds) override;
   void ShowWindow(WindowId window, bool foreground) override;
   void HideWindow(WindowId window) override;
@@ -57,7 +57,7 @@ class MemoryScreen final : public DisplayDriver {
   std::vector<WindowId> ShownWindows() const;  // bottom first
   bool IsShown(WindowId window) const;
   RECT Bounds(WindowId window) const;          // outer rectangle; empty when unknown
-  WindowSpec Spec(WindowId window) const;      // as created
+  WindowSpec Request(WindowId window) const;   // as created
   WindowId Focused() const;                    // the window with the keyboard, or 0
   bool EverShown(WindowId window) const;       // shown at least once (destroyed ones too)
   int ForegroundRequests() const;              // ShowWindow calls that asked for the foreground
@@ -73,7 +73,7 @@ class MemoryScreen final : public DisplayDriver {
 
  private:
   struct Placed {
-    WindowSpec spec;          // as created
+    WindowSpec request;       // as created
     RECT bounds{};            // outer rectangle, screen coordinates
     bool shown = false;       // mapped
     bool ever_shown = false;  // mapped at least once

@@ -39,8 +39,8 @@ constexpr auto kWatchInterval = 5ms;            // how often the watcher looks
 
 class SdlOutput final : public drivers::AudioOutput {
  public:
-  SdlOutput(SDL_AudioDeviceID device, const SDL_AudioSpec& spec, const AudioFormat& format, AudioEvents& events)
-      : device_(device), spec_(spec), format_(format), events_(events) {}
+  SdlOutput(SDL_AudioDeviceID device, const SDL_AudioSpec& obtained, const AudioFormat& format, AudioEvents& events)
+      : device_(device), spec_(obtained), format_(format), events_(events) {}
   ~SdlOutput() override {
     Stop();
     SDL_CloseAudioDevice(device_);

@@ -29,7 +29,7 @@ int HeightOf(const RECT& r) { return r.bottom - r.top > 0 ? r.bottom - r.top : 1
 
 }  // namespace
 
-void DescribeWindow(::Display* display, Window window, const Atoms& atoms, const drivers::WindowSpec& spec) {
+void DescribeWindow(::Display* display, Window window, const Atoms& atoms, const drivers::WindowSpec& request) {
   Atom protocols[] = {atoms.wm_delete_window};
   XSetWMProtocols(display, window, protocols, 1);
 
@@ -40,21 +40,21 @@ void DescribeWindow(::Display* display, Window window, const Atoms& atoms, const
   wm_hints.initial_state = NormalState;
   XSetWMProperties(display, window, nullptr, nullptr, nullptr, 0, nullptr, &wm_hints, &class_hint);
 
-  if ((spec.style & kFrameStyles) == 0) {
+  if ((request.style & kFrameStyles) == 0) {
     const std::array<long, kMotifHintsLength> hints{kMotifHintsDecorations, 0, 0, 0, 0};
     XChangeProperty(display, window, atoms.motif_wm_hints, atoms.motif_wm_hints, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(hints.data()), kMotifHintsLength);
   }
 }
 
-void SetPlacementHints(::Display* display, Window window, const drivers::WindowSpec& spec) {
+void SetPlacementHints(::Display* display, Window window, const drivers::WindowSpec& request) {
   XSizeHints hints{};
   hints.flags = USPosition | PPosition | USSize | PSize;
-  hints.x = spec.bounds.left;
-  hints.y = spec.bounds.top;
-  hints.width = WidthOf(spec.bounds);
-  hints.height = HeightOf(spec.bounds);
-  if ((spec.style & WS_THICKFRAME) == 0) {
+  hints.x = request.bounds.left;
+  hints.y = request.bounds.top;
+  hints.width = WidthOf(request.bounds);
+  hints.height = HeightOf(request.bounds);
+  if ((request.style & WS_THICKFRAME) == 0) {
     hints.flags |= PMinSize | PMaxSize;
     hints.min_width = hints.max_width = hints.width;
     hints.min_height = hints.max_height = hints.height;

@@ -13,10 +13,10 @@
 namespace vek::x11 {
 
 // The hints that hold for the window's whole life: protocols, class, input, decorations.
-void DescribeWindow(::Display* display, Window window, const Atoms& atoms, const drivers::WindowSpec& spec);
+void DescribeWindow(::Display* display, Window window, const Atoms& atoms, const drivers::WindowSpec& request);
 
 // The position and size hints for the window's bounds; again after every move.
-void SetPlacementHints(::Display* display, Window window, const drivers::WindowSpec& spec);
+void SetPlacementHints(::Display* display, Window window, const drivers::WindowSpec& request);
 
 // The initial state, set before every map (the window manager drops it on withdrawal).
 void SetInitialState(::Display* display, Window window, const Atoms& atoms, DWORD ex_style);

@@ -152,10 +152,10 @@ int X11Display::BitsPerPixel() { return bits_per_pixel_; }
 
 // --- Windows ------------------------------------------------------------------------------
 
-drivers::WindowId X11Display::CreateWindow(const drivers::WindowSpec& spec) {
+drivers::WindowId X11Display::CreateWindow(const drivers::WindowSpec& request) {
   if (lost_ || !has_shape_ || !format_) return 0;
   const int screen = DefaultScreen(display_);
-  const Geometry g = GeometryOf(spec.bounds);
+  const Geometry g = GeometryOf(request.bounds);
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;  // the server paints nothing of its own
   attributes.border_pixel = 0;
@@ -167,10 +167,10 @@ drivers::WindowId X11Display::CreateWindow(const drivers::WindowSpec& spec) {
   if (window == None) return 0;
   // Nothing is drawn yet, so nothing of the window shows.
   SetShape(window, {});
-  DescribeWindow(display_, window, atoms_, spec);
-  SetPlacementHints(display_, window, spec);
+  DescribeWindow(display_, window, atoms_, request);
+  SetPlacementHints(display_, window, request);
   WindowState state;
-  state.spec = spec;
+  state.request = request;
   windows_.emplace(window, std::move(state));
   Flush();
   return window;
@@ -179,8 +179,8 @@ drivers::WindowId X11Display::CreateWindow(const drivers::WindowSpec& spec) {
 void X11Display::MoveWindow(drivers::WindowId window, const RECT& bounds) {
   WindowState* state = Find(window);
   if (!state) return;
-  state->spec.bounds = bounds;
-  SetPlacementHints(display_, window, state->spec);
+  state->request.bounds = bounds;
+  SetPlacementHints(display_, window, state->request);
   const Geometry g = GeometryOf(bounds);
   XMoveResizeWindow(display_, window, g.x, g.y, g.width, g.height);
   Flush();
@@ -192,7 +192,7 @@ void X11Display::ShowWindow(drivers::WindowId window, bool foreground) {
   WindowState* state = Find(window);
   if (!state) return;
   if (!state->mapped) {
-    SetInitialState(display_, window, atoms_, state->spec.ex_style);
+    SetInitialState(display_, window, atoms_, state->request.ex_style);
     if (foreground) {
       XMapRaised(display_, window);
     } else {

@@ -29,7 +29,7 @@ class X11Display final : public drivers::DisplayDriver {
   bool WorkArea(RECT* area) override;
   int BitsPerPixel() override;
 
-  drivers::WindowId CreateWindow(const drivers::WindowSpec& spec) override;
+  drivers::WindowId CreateWindow(const drivers::WindowSpec& request) override;
   void MoveWindow(drivers::WindowId window, const RECT& bounds) override;
   void ShowWindow(drivers::WindowId window, bool foreground) override;
   void HideWindow(drivers::WindowId window) override;
@@ -41,7 +41,7 @@ class X11Display final : public drivers::DisplayDriver {
 
  private:
   struct WindowState {
-    drivers::WindowSpec spec;             // the bounds and styles last given
+    drivers::WindowSpec request;          // the bounds and styles last given
     bool mapped = false;                  // a map was requested and not withdrawn
     bool focus_on_map = false;            // take the input focus when the map arrives
     bool active = false;                  // the focus is in it, as last reported
