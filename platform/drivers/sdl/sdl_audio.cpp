@@ -37,6 +37,14 @@ using drivers::AudioFormat;
 constexpr auto kQueueAhead = 250ms;             // sound kept queued ahead of the device
 constexpr auto kWatchInterval = 5ms;            // how often the watcher looks
 
+// Gives back this output's hold on SDL's audio subsystem; the last one shuts SDL down whole,
+// with what it started on the side (its D-Bus connection among them), so that nothing of
+// SDL outlives the last sound.
+void ReleaseSdl() {
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
 class SdlOutput final : public drivers::AudioOutput {
  public:
   SdlOutput(SDL_AudioDeviceID device, const SDL_AudioSpec& obtained, const AudioFormat& format, AudioEvents& events)
@@ -44,7 +52,7 @@ class SdlOutput final : public drivers::AudioOutput {
   ~SdlOutput() override {
     Stop();
     SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ReleaseSdl();
   }
 
   bool Play(std::span<const std::uint8_t> frames) override {
@@ -167,7 +175,7 @@ class SdlAudioDriver final : public drivers::AudioDriver {
     // No changes allowed: SDL converts our frames to whatever the hardware takes.
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      ReleaseSdl();
       return nullptr;
     }
     return std::make_unique<SdlOutput>(device, have, format, events);
