@@ -105,8 +105,9 @@ X11Display::X11Display(::Display* display) : display_(display) {
 X11Display::~X11Display() {
   if (!lost_) {
     for (const auto& [window, state] : windows_) XDestroyWindow(display_, window);
-    XFreeGC(display_, gc_);
   }
+  // Also after a loss: Xlib then sends nothing, but the GC's memory is ours to free.
+  XFreeGC(display_, gc_);
   XCloseDisplay(display_);
 }
 
