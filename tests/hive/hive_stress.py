@@ -101,6 +101,13 @@ class Bench:
         # No DISPLAY: a run that gets as far as the popup ends there, silently.
         self.env = {"PATH": "/usr/bin:/bin", "HOME": home, "TZ": "UTC",
                     "VEK_REGISTRY": self.hive}
+        # A sanitizer build's settings pass through; faketime's preload comes before the
+        # address sanitizer's runtime, which that sanitizer is told to accept.
+        asan = os.environ.get("ASAN_OPTIONS")
+        self.env["ASAN_OPTIONS"] = "verify_asan_link_order=0" + (":" + asan if asan else "")
+        for name in ("UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
 
     def run(self, argv):
         try:
