@@ -30,11 +30,11 @@ TEST_F(GeometryTest, CentredInTheWorkArea) {
       {"a single pixel", {{0, 0, 1024, 768}}, 0, 1, 1, {511, 383}},
       {"larger than the work area", {{0, 30, 1024, 738}}, 0, 1100, 800, {0, 30}},
   };
-  const std::filesystem::path sound = folder_ / "tune.wav";
+  const std::filesystem::path sound = folder_.path() / "tune.wav";
   WriteSound(sound, 700);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::filesystem::path picture = folder_ / (std::to_string(c.width) + "x" + std::to_string(c.height) + ".bmp");
+    const std::filesystem::path picture = folder_.path() / (std::to_string(c.width) + "x" + std::to_string(c.height) + ".bmp");
     WriteBitmap(picture, c.width, c.height, {kWhite, {0, 90, 200}}, [](int x, int y) { return (x + y) % 3 ? 1 : 0; });
     MakeHive(picture, sound);
     SetWorkAreas(c.work_areas, c.desktop);

@@ -41,9 +41,9 @@ void RequestClose(::Display* x, Window window) {
 // word and today is stamped. vek runs under faketime, whose preloaded clock must not keep
 // the popup up.
 TEST_F(LifeTest, StaysWhileTheSoundPlaysAndEndsWithIt) {
-  WriteBitmap(folder_ / "picture.bmp", 120, 90, {kWhite, {30, 160, 90}}, [](int, int) { return 1; });
-  WriteSound(folder_ / "tune.wav", 4000);
-  MakeHive(folder_ / "picture.bmp", folder_ / "tune.wav");
+  WriteBitmap(folder_.path() / "picture.bmp", 120, 90, {kWhite, {30, 160, 90}}, [](int, int) { return 1; });
+  WriteSound(folder_.path() / "tune.wav", 4000);
+  MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
 
   StartVek();
   const std::optional<Window> popup = WaitForPopup();
@@ -75,25 +75,25 @@ TEST_F(LifeTest, StaysWhileTheSoundPlaysAndEndsWithIt) {
   EXPECT_EQ(run.err, "");
   EXPECT_FALSE(Viewable(*popup));
   EXPECT_EQ(Mapped().size(), 1u) << "more than one window was mapped";
-  EXPECT_EQ(Day(), TodaysStamp());
+  EXPECT_EQ(folder_.Day(), TodaysStamp());
 }
 
 // A clock that faketime sets days away from the real one (a user trying out another day),
 // or holds still, must not keep the popup up: it goes when its sound ends, as on the real
 // date.
 TEST_F(LifeTest, EndsUnderAClockDaysAway) {
-  WriteBitmap(folder_ / "picture.bmp", 50, 40, {kWhite, {200, 100, 0}}, [](int, int) { return 1; });
-  WriteSound(folder_ / "tune.wav", 500);
+  WriteBitmap(folder_.path() / "picture.bmp", 50, 40, {kWhite, {200, 100, 0}}, [](int, int) { return 1; });
+  WriteSound(folder_.path() / "tune.wav", 500);
   for (int days : {2, 40, 400}) {
     SCOPED_TRACE(::testing::Message() << days << " days ahead");
-    MakeHive(folder_ / "picture.bmp", folder_ / "tune.wav");
+    MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
     const std::size_t before = Mapped().size();
     const Outcome run = RunVek(Today(days));
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out + run.err, "");
     EXPECT_EQ(Mapped().size(), before + 1) << "no popup was shown";
   }
-  MakeHive(folder_ / "picture.bmp", folder_ / "tune.wav");
+  MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
   const std::size_t before = Mapped().size();
   const Outcome frozen = RunVek(Today(3), {}, true);
   EXPECT_EQ(frozen.exit_code, 0) << "under a clock that stands still";
@@ -103,9 +103,9 @@ TEST_F(LifeTest, EndsUnderAClockDaysAway) {
 
 // A second run on the same day stops at the daily gate: no window is ever mapped.
 TEST_F(LifeTest, SecondRunTheSameDayShowsNothing) {
-  WriteBitmap(folder_ / "picture.bmp", 50, 40, {kWhite, {200, 100, 0}}, [](int, int) { return 1; });
-  WriteSound(folder_ / "tune.wav", 300);
-  MakeHive(folder_ / "picture.bmp", folder_ / "tune.wav");
+  WriteBitmap(folder_.path() / "picture.bmp", 50, 40, {kWhite, {200, 100, 0}}, [](int, int) { return 1; });
+  WriteSound(folder_.path() / "tune.wav", 300);
+  MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
   ASSERT_EQ(RunVek(Today()).exit_code, 0);
   ASSERT_EQ(Mapped().size(), 1u);
 
@@ -118,9 +118,9 @@ TEST_F(LifeTest, SecondRunTheSameDayShowsNothing) {
 // A sound that cannot be opened or played ends the popup during its initialisation: no
 // window is ever mapped, vek exits 0 silently, and the day is used up.
 TEST_F(LifeTest, NoWindowWhenTheSoundCannotBeOpened) {
-  WriteBitmap(folder_ / "picture.bmp", 50, 40, {kWhite, {200, 100, 0}}, [](int, int) { return 1; });
-  WriteSound(folder_ / "tune.wav", 300);
-  std::ofstream(folder_ / "text.wav") << "not a wave file at all\n";
+  WriteBitmap(folder_.path() / "picture.bmp", 50, 40, {kWhite, {200, 100, 0}}, [](int, int) { return 1; });
+  WriteSound(folder_.path() / "tune.wav", 300);
+  std::ofstream(folder_.path() / "text.wav") << "not a wave file at all\n";
   struct Case {
     const char* what;
     const char* sound;                // in the test's folder
@@ -133,20 +133,20 @@ TEST_F(LifeTest, NoWindowWhenTheSoundCannotBeOpened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MakeHive(folder_ / "picture.bmp", folder_ / c.sound);
+    MakeHive(folder_.path() / "picture.bmp", folder_.path() / c.sound);
     const Outcome run = RunVek(Today(), c.extra);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out + run.err, "");
     EXPECT_TRUE(Mapped().empty()) << "a window was mapped";
-    EXPECT_EQ(Day(), TodaysStamp());
+    EXPECT_EQ(folder_.Day(), TodaysStamp());
   }
 }
 
 // Without a display to show on (none named, or one that has gone away) the run ends
 // silently with exit code 0, and the day is used up.
 TEST_F(LifeTest, NoDisplayEndsSilently) {
-  WriteBitmap(folder_ / "picture.bmp", 50, 40, {kWhite, {200, 100, 0}}, [](int, int) { return 1; });
-  WriteSound(folder_ / "tune.wav", 300);
+  WriteBitmap(folder_.path() / "picture.bmp", 50, 40, {kWhite, {200, 100, 0}}, [](int, int) { return 1; });
+  WriteSound(folder_.path() / "tune.wav", 300);
   std::unique_ptr<XServer> gone = XServer::Start("320x240x24");
   ASSERT_TRUE(gone);
   const std::string gone_name = gone->name();
@@ -162,11 +162,11 @@ TEST_F(LifeTest, NoDisplayEndsSilently) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MakeHive(folder_ / "picture.bmp", folder_ / "tune.wav");
+    MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
     const Outcome run = RunVek(Today(), {c.display});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out + run.err, "");
-    EXPECT_EQ(Day(), TodaysStamp());
+    EXPECT_EQ(folder_.Day(), TodaysStamp());
   }
 }
 

@@ -26,9 +26,9 @@ TEST_F(ScreenTest, DesktopShowsWhereThePictureIsWhite) {
     if (x > 60 && x < 100 && y > 30 && y < 70) return 0;                // the hole
     return ((x / 16) + (y / 16)) % 6;                                   // bands, white among them
   };
-  WriteBitmap(folder_ / "picture.bmp", kWidth, kHeight, palette, index);
-  WriteSound(folder_ / "tune.wav", 3000);
-  MakeHive(folder_ / "picture.bmp", folder_ / "tune.wav");
+  WriteBitmap(folder_.path() / "picture.bmp", kWidth, kHeight, palette, index);
+  WriteSound(folder_.path() / "tune.wav", 3000);
+  MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
   SetWorkAreas({}, 0);
   SetDesktopColour(kDesktop);
 

@@ -2,17 +2,10 @@
 #include "vek_fixture.h"
 
 #include <X11/Xatom.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <thread>
 
 #include "x_inspect.h"
@@ -21,11 +14,6 @@ namespace vek::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Seconds since 1970 at `minutes` past 00:00 UTC of the real clock's day.
 std::int64_t Ahead(int minutes) {
@@ -57,32 +45,6 @@ std::string RegString(const std::string& text) {
   return out + "\"";
 }
 
-// Starts argv (found through PATH) with exactly `env`, its output going to files of `folder`.
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& folder) {
-  const fs::path out = folder / "stdout", err = folder / "stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
-    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
-    std::vector<char*> args, vars;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    for (const std::string& v : env) vars.push_back(const_cast<char*>(v.c_str()));
-    args.push_back(nullptr);
-    vars.push_back(nullptr);
-    execvpe(args[0], args.data(), vars.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-Outcome Collect(int status, const fs::path& folder) {
-  Outcome outcome;
-  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = ReadFile(folder / "stdout");
-  outcome.err = ReadFile(folder / "stderr");
-  return outcome;
-}
-
 }  // namespace
 
 std::string Today(int days_ahead) { return UtcText(Ahead((days_ahead * 24 + 21) * 60)); }
@@ -97,19 +59,11 @@ std::string TodaysStamp() {
   return text;
 }
 
-fs::path BuildDir() {
-  const char* dir = std::getenv("VEK_BUILD_DIR");
-  return dir != nullptr ? fs::path(dir) : fs::current_path();
-}
-
 void VekTest::SetUp() {
   if (!XServer::Available()) GTEST_SKIP() << "no Xvfb on the PATH: vek is not run on a display";
-  folder_ = fs::temp_directory_path() / ("vek-e2e-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(folder_);
-  fs::create_directories(folder_ / "home");
   server_ = XServer::Start(Screen());
   ASSERT_TRUE(server_) << "Xvfb did not start";
+  folder_.UseDisplay(server_->name());
   x_ = XOpenDisplay(server_->name().c_str());
   ASSERT_NE(x_, nullptr);
   XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
@@ -117,38 +71,9 @@ void VekTest::SetUp() {
 }
 
 void VekTest::TearDown() {
-  if (VekRunning()) {
-    kill(vek_, SIGKILL);
-    waitpid(vek_, nullptr, 0);
-  }
+  vek_.reset();
   if (x_) XCloseDisplay(x_);
   server_.reset();
-  if (!folder_.empty()) fs::remove_all(folder_);
-}
-
-std::vector<std::string> VekTest::Environment(const std::vector<std::string>& extra) const {
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string(), "TZ=UTC",
-                                  "VEK_REGISTRY=" + (folder_ / "registry.sqlite3").string(),
-                                  "DISPLAY=" + (server_ ? server_->name() : std::string()),
-                                  "SDL_AUDIODRIVER=dummy"};
-  // The sanitizers' settings pass through; faketime's preload comes before the address
-  // sanitizer's runtime, which that sanitizer is told to accept.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  env.push_back(std::string("ASAN_OPTIONS=verify_asan_link_order=0") + (asan ? std::string(":") + asan : ""));
-  if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
-  for (const std::string& change : extra) {
-    const std::string name = change.substr(0, change.find('='));
-    std::erase_if(env, [&](const std::string& v) { return v.substr(0, v.find('=')) == name; });
-    if (change.find('=') != std::string::npos) env.push_back(change);
-  }
-  return env;
-}
-
-Outcome VekTest::RunTool(const std::vector<std::string>& argv) {
-  const pid_t pid = Spawn(argv, Environment({}), folder_);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return Collect(status, folder_);
 }
 
 void VekTest::MakeHive(const fs::path& picture, const fs::path& sound) {
@@ -161,68 +86,39 @@ void VekTest::MakeHive(const fs::path& picture, const fs::path& sound) {
                           Hex8(static_cast<std::uint32_t>(start >> 32)) + "\r\n\r\n[" + key +
                           "\\Vek\\0]\r\n\"Picture\"=" + RegString(picture.string()) + "\r\n\"Sound\"=" +
                           RegString(sound.string()) + "\r\n";
-  fs::remove(folder_ / "registry.sqlite3");
-  const fs::path file = folder_ / "settings.reg";
-  std::ofstream(file, std::ios::binary) << reg;
-  const Outcome imported = RunTool({(BuildDir() / "vek-reg").string(), "import", file.string()});
+  const Outcome imported = folder_.Import(reg);
   ASSERT_EQ(imported.exit_code, 0) << imported.err;
 }
 
-std::optional<std::string> VekTest::Day() {
-  const Outcome query =
-      RunTool({(BuildDir() / "vek-reg").string(), "query", "HKCU\\Software\\Torvelin\\Quillory\\Vek", "/v", "Day"});
-  if (query.exit_code != 0) return std::nullopt;
-  std::istringstream lines(query.out);
-  std::string name, type, data;
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    if (fields >> name >> type >> data && name == "Day") return type + " " + data;
-  }
-  return std::nullopt;
-}
-
 void VekTest::StartVek(const std::string& utc, const std::vector<std::string>& extra, bool frozen) {
-  ASSERT_LT(vek_, 0) << "vek is already running";
+  ASSERT_FALSE(vek_) << "vek is already running";
   XSync(x_, False);
   ReadEvents();
   mapped_at_start_ = mapped_.size();
-  const std::string vek = (BuildDir() / "vek").string();
+  const std::string vek = (vektest::BuildDir() / "vek").string();
   // faketime -f takes the clock's setting as it stands: a bare date stops the clock there.
   const std::vector<std::string> argv = frozen ? std::vector<std::string>{"faketime", "-f", utc, vek}
                                                : std::vector<std::string>{"faketime", utc + " UTC", vek};
-  vek_ = Spawn(argv, Environment(extra), folder_);
-}
-
-void VekTest::Reap() {
-  int status = 0;
-  if (vek_ > 0 && !vek_status_ && waitpid(vek_, &status, WNOHANG) == vek_) vek_status_ = status;
+  vek_.emplace(folder_.Start(argv, extra));
 }
 
 bool VekTest::VekRunning() {
-  Reap();
-  return vek_ > 0 && !vek_status_;
+  return vek_ && vek_->Running();
 }
 
 Outcome VekTest::WaitForVek(int seconds) {
-  if (vek_ < 0) return {};
+  if (!vek_) return {};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (VekRunning() && std::chrono::steady_clock::now() < deadline) {
     ReadEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (VekRunning()) {
-    ADD_FAILURE() << "vek did not end within " << seconds << " seconds; killed";
-    kill(vek_, SIGKILL);
-    int status = 0;
-    waitpid(vek_, &status, 0);
-    vek_status_ = status;
-  }
-  const int status = *vek_status_;
-  vek_ = -1;
-  vek_status_.reset();
+  const Outcome outcome = vek_->Finish();
+  vek_.reset();
+  if (outcome.hung) ADD_FAILURE() << "vek did not end within " << seconds << " seconds; killed";
   XSync(x_, False);
   ReadEvents();
-  return Collect(status, folder_);
+  return outcome;
 }
 
 Outcome VekTest::RunVek(const std::string& utc, const std::vector<std::string>& extra, bool frozen) {

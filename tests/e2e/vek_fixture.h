@@ -1,16 +1,15 @@
 // vek_fixture.h: build/vek on a private Xvfb, as a user runs it, and what the X server saw.
 //
 // Each test gets its own X server (kept from resetting, so root properties and background set
-// here outlive every client), its own folder with a hive imported by build/vek-reg, and a
-// connection of its own that watches which windows are mapped on the root. vek runs under
-// faketime at a fixed UTC date, with SDL's dummy sound driver, and is killed by its pid when
-// it outlives a test's patience.
+// here outlive every client), its own vektest::VekFolder (vek_process.h) with a hive imported
+// by build/vek-reg, and a connection of its own that watches which windows are mapped on the
+// root. vek runs under faketime at a fixed UTC date, with SDL's dummy sound driver, and is
+// killed with whatever it started when it outlives a test's patience.
 #pragma once
 
 // gtest first: Xlib defines names (None, Bool) that gtest uses.
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
-#include <sys/types.h>
 #include <windows.h>
 
 #include <chrono>
@@ -23,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "vek_process.h"
 #include "x_server.h"
 
 namespace vek::testing {
@@ -35,11 +35,7 @@ std::string LaterToday();  // the same day, 90 minutes later
 // The Day value that a run on Today() stamps, as vek-reg shows it ("REG_DWORD 0x16").
 std::string TodaysStamp();
 
-struct Outcome {
-  int exit_code = -1;  // the exit status; -1 when it was killed or died of a signal
-  std::string out;     // what it wrote to stdout
-  std::string err;     // what it wrote to stderr
-};
+using vektest::Outcome;
 
 class VekTest : public ::testing::Test {
  protected:
@@ -50,14 +46,13 @@ class VekTest : public ::testing::Test {
 
   // A fresh hive: the switch on, the start date above, one entry with these files.
   void MakeHive(const std::filesystem::path& picture, const std::filesystem::path& sound);
-  // The Day value as vek-reg shows it ("REG_DWORD 0x12"), or nothing when it is missing.
-  std::optional<std::string> Day();
 
-  // Starts vek at `utc` under faketime, with the environment below plus `extra`
-  // ("NAME=value"; a bare "NAME" removes it).
+  // Starts vek at `utc` under faketime, in the environment of folder_'s runs with the changes
+  // in `extra` ("NAME=value"; a bare "NAME" removes it).
   // With `frozen`, faketime holds the clock at `utc` instead of letting it run on from there.
   void StartVek(const std::string& utc = Today(), const std::vector<std::string>& extra = {}, bool frozen = false);
-  // Waits up to `seconds` for vek to end; kills it by its pid when it does not.
+  // Waits up to `seconds` for vek to end, reading what the server reports meanwhile; kills
+  // it and whatever it started when it does not.
   Outcome WaitForVek(int seconds = 30);
   // Runs vek to its end: StartVek then WaitForVek.
   Outcome RunVek(const std::string& utc = Today(), const std::vector<std::string>& extra = {}, bool frozen = false);
@@ -83,24 +78,18 @@ class VekTest : public ::testing::Test {
   // The window's outer rectangle on the root, from the server.
   RECT GeometryOf(Window window);
 
-  std::filesystem::path folder_;    // the test's own folder, removed afterwards
+  // The test's own folder, removed afterwards, with DISPLAY set to this test's server.
+  vektest::VekFolder folder_{::testing::UnitTest::GetInstance()->current_test_info()->name()};
   std::unique_ptr<XServer> server_; // this test's X server
   ::Display* x_ = nullptr;          // the test's own connection to it
 
  private:
-  std::vector<std::string> Environment(const std::vector<std::string>& extra) const;
-  Outcome RunTool(const std::vector<std::string>& argv);
   void ReadEvents();
-  void Reap();
 
-  pid_t vek_ = -1;                   // the vek started last, -1 once waited for
-  std::optional<int> vek_status_;    // its wait status, once it has ended
+  std::optional<vektest::Child> vek_; // the vek started last, until it is waited for
   std::size_t mapped_at_start_ = 0;  // windows mapped before it started
   std::vector<Window> mapped_;       // every window mapped on the root, in order
   std::map<Window, bool> viewable_;  // whether each is mapped now
 };
-
-// Where build/vek and build/vek-reg are.
-std::filesystem::path BuildDir();
 
 }  // namespace vek::testing

@@ -2,7 +2,6 @@
 // vek-reg from .reg files, as a user runs it at login.
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,19 +28,6 @@ class VekProcess : public ::testing::Test {
   Outcome RunVek(const std::string& utc, const std::vector<std::string>& args = {},
                  const std::string& tz = "UTC") {
     return folder_.RunVek(utc, args, tz);
-  }
-
-  // The stamp as vek-reg shows it ("0x5"), or nothing when Day is missing.
-  std::optional<std::string> Day() {
-    const Outcome query = folder_.VekReg({"query", "HKCU\\Software\\Torvelin\\Quillory\\Vek", "/v", "Day"});
-    if (query.exit_code != 0) return std::nullopt;
-    std::istringstream lines(query.out);
-    std::string name, type, data;
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream fields(line);
-      if (fields >> name >> type >> data && name == "Day") return type + " " + data;
-    }
-    return std::nullopt;
   }
 
   // The test's own folder, removed afterwards, and the hive file in it.
@@ -100,7 +86,7 @@ TEST_F(VekProcess, EveryPathIsSilentAndStampsAsTheGatesSay) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(Day(), c.day_after);
+    EXPECT_EQ(folder_.Day(), c.day_after);
   }
 }
 
@@ -122,7 +108,7 @@ TEST_F(VekProcess, DayTurnsAtMidnightUtc) {
     SCOPED_TRACE(c.what);
     Import(Settings("dword:00000001", "dword:00000004"));
     EXPECT_EQ(RunVek(c.now, {}, c.tz).exit_code, 0);
-    EXPECT_EQ(Day(), c.day_after);
+    EXPECT_EQ(folder_.Day(), c.day_after);
   }
 }
 
@@ -136,7 +122,7 @@ TEST_F(VekProcess, ArgumentsChangeNothing) {
     const Outcome first = RunVek("2024-03-05 12:00:00", args);
     EXPECT_EQ(first.exit_code, 0);
     EXPECT_EQ(first.out + first.err, "");
-    EXPECT_EQ(Day(), "REG_DWORD 0x5");
+    EXPECT_EQ(folder_.Day(), "REG_DWORD 0x5");
     const Outcome second = RunVek("2024-03-05 13:00:00", args);
     EXPECT_EQ(second.exit_code, 0);
     EXPECT_EQ(second.out + second.err, "");
@@ -151,7 +137,7 @@ TEST_F(VekProcess, Version5FileWorksAlike) {
   for (char c : text) utf16 += std::string{c, '\0'};
   Import(utf16);
   EXPECT_EQ(RunVek("2024-03-05 12:00:00").exit_code, 0);
-  EXPECT_EQ(Day(), "REG_DWORD 0x5");
+  EXPECT_EQ(folder_.Day(), "REG_DWORD 0x5");
 }
 
 // A missing hive stays missing: vek creates neither the file nor anything beside it.
@@ -176,7 +162,7 @@ TEST_F(VekProcess, ReadOnlyHiveIsNeverWritten) {
   EXPECT_EQ(run.out + run.err, "");
   EXPECT_EQ(vektest::ReadFile(hive_), before);
   EXPECT_EQ(fs::last_write_time(hive_), modified);
-  EXPECT_EQ(Day(), "REG_DWORD 0x4");
+  EXPECT_EQ(folder_.Day(), "REG_DWORD 0x4");
   for (const auto& entry : fs::directory_iterator(folder_.path()))
     EXPECT_TRUE(entry.path().filename() == "home" || entry.path() == hive_ ||
                 entry.path().filename() == "settings.reg")

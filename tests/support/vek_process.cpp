@@ -7,11 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
+#include <utility>
 
 namespace vektest {
 namespace {
@@ -21,16 +22,70 @@ namespace fs = std::filesystem;
 // Longer than any run here takes: the sounds played last milliseconds.
 constexpr auto kTimeLimit = std::chrono::seconds(20);
 
-fs::path BuildDir() {
-  const char* dir = std::getenv("VEK_BUILD_DIR");
-  return dir != nullptr ? fs::path(dir) : fs::current_path();
-}
-
 }  // namespace
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path BuildDir() {
+  const char* dir = std::getenv("VEK_BUILD_DIR");
+  return dir != nullptr ? fs::path(dir) : fs::current_path();
+}
+
+Child::Child(pid_t pid, fs::path out, fs::path err) : pid_(pid), out_(std::move(out)), err_(std::move(err)) {}
+
+Child::Child(Child&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      status_(std::exchange(other.status_, std::nullopt)),
+      out_(std::move(other.out_)),
+      err_(std::move(other.err_)) {}
+
+Child::~Child() {
+  if (pid_ < 0) return;
+  if (Running()) Kill();
+  std::error_code ignored;
+  fs::remove(out_, ignored);
+  fs::remove(err_, ignored);
+}
+
+bool Child::Running() {
+  int status = 0;
+  if (pid_ > 0 && !status_ && waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+  return pid_ > 0 && !status_;
+}
+
+void Child::Kill() {
+  kill(-pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  status_ = status;
+}
+
+Outcome Child::Finish() {
+  Outcome outcome;
+  if (pid_ < 0) return outcome;
+  if (Running()) {
+    outcome.hung = true;
+    Kill();
+  }
+  outcome.exit_code = WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
+  outcome.out = ReadFile(out_);
+  outcome.err = ReadFile(err_);
+  fs::remove(out_);
+  fs::remove(err_);
+  pid_ = -1;
+  status_.reset();
+  return outcome;
+}
+
+Outcome Child::Wait(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (Running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return Finish();
 }
 
 VekFolder::VekFolder(const std::string& name)
@@ -45,17 +100,28 @@ VekFolder::~VekFolder() {
   fs::remove_all(folder_, ignored);
 }
 
-Outcome VekFolder::Run(const std::vector<std::string>& argv, const std::string& tz) {
+std::vector<std::string> VekFolder::Environment(const std::vector<std::string>& changes) const {
   // faketime's preload comes before the address sanitizer's runtime, which that sanitizer
   // is told to accept.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string(), "TZ=" + tz,
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string(), "TZ=UTC",
                                   "VEK_REGISTRY=" + hive().string(), "SDL_AUDIODRIVER=dummy",
                                   std::string("ASAN_OPTIONS=verify_asan_link_order=0") +
                                       (asan != nullptr ? std::string(":") + asan : "")};
   if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
   if (!display_.empty()) env.push_back("DISPLAY=" + display_);
-  const fs::path out = folder_ / "stdout", err = folder_ / "stderr";
+  for (const std::string& change : changes) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(env, [&](const std::string& v) { return v.substr(0, v.find('=')) == name; });
+    if (change.find('=') != std::string::npos) env.push_back(change);
+  }
+  return env;
+}
+
+Child VekFolder::Start(const std::vector<std::string>& argv, const std::vector<std::string>& changes) {
+  const std::vector<std::string> env = Environment(changes);
+  const std::string run = std::to_string(++started_);
+  const fs::path out = folder_ / ("stdout-" + run), err = folder_ / ("stderr-" + run);
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
@@ -73,24 +139,13 @@ Outcome VekFolder::Run(const std::vector<std::string>& argv, const std::string& 
     execvpe(args[0], args.data(), vars.data());
     _exit(127);
   }
-  Outcome outcome;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      outcome.hung = true;
-      kill(-pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = ReadFile(out);
-  outcome.err = ReadFile(err);
-  fs::remove(out);
-  fs::remove(err);
-  return outcome;
+  // Also here, so that a kill of the group cannot come before the child has made it.
+  setpgid(pid, pid);
+  return Child(pid, out, err);
+}
+
+Outcome VekFolder::Run(const std::vector<std::string>& argv, const std::string& tz) {
+  return Start(argv, {"TZ=" + tz}).Wait(kTimeLimit);
 }
 
 Outcome VekFolder::VekReg(const std::vector<std::string>& args) {
@@ -110,6 +165,18 @@ std::string VekFolder::Export() {
   const fs::path file = folder_ / "export.reg";
   if (VekReg({"export", "HKCU", file.string(), "/y"}).exit_code != 0) return "";
   return ReadFile(file);
+}
+
+std::optional<std::string> VekFolder::Day() {
+  const Outcome query = VekReg({"query", "HKCU\\Software\\Torvelin\\Quillory\\Vek", "/v", "Day"});
+  if (query.exit_code != 0) return std::nullopt;
+  std::istringstream lines(query.out);
+  std::string name, type, data;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    if (fields >> name >> type >> data && name == "Day") return type + " " + data;
+  }
+  return std::nullopt;
 }
 
 Outcome VekFolder::RunVek(const std::string& utc, const std::vector<std::string>& args, const std::string& tz) {

@@ -6,12 +6,24 @@
 //   folder.Import(reg_file_bytes);                 // a hive holding just that .reg file
 //   vektest::Outcome run = folder.RunVek("2024-03-05 12:00:00");
 //   vektest::Outcome query = folder.VekReg({"query", "HKCU\\Software"});
+//   std::optional<std::string> day = folder.Day(); // "REG_DWORD 0x5", or nothing
+//
+// A test that watches a program while it runs starts it instead of running it:
+//
+//   vektest::Child child = folder.Start({"faketime", "-f", utc, (vektest::BuildDir() / "vek").string()},
+//                                       {"SDL_AUDIODRIVER=no-such-driver", "DISPLAY"});
+//   while (child.Running() && ...) { /* look at what it does */ }
+//   vektest::Outcome run = child.Finish();         // kills it first if it still runs
 //
 // Link the static library vek_test_process (tests/support/CMakeLists.txt) and make the
 // test depend on the vek and vek-reg targets; the binaries are found through VEK_BUILD_DIR.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,13 +31,42 @@ namespace vektest {
 
 struct Outcome {
   int exit_code = -1;  // the exit status; -1 when the process did not exit by itself
-  bool hung = false;   // killed at the time limit
+  bool hung = false;   // killed because it still ran when it was finished or timed out
   std::string out;     // what it wrote to stdout
   std::string err;     // what it wrote to stderr
 };
 
 // The whole of a file's bytes ("" when it cannot be read).
 std::string ReadFile(const std::filesystem::path& path);
+
+// Where build/vek and build/vek-reg are: VEK_BUILD_DIR, else the current folder.
+std::filesystem::path BuildDir();
+
+// A program started by VekFolder::Start, in a process group of its own, its output going
+// to files of the folder that are removed when the child is finished or destroyed.
+class Child {
+ public:
+  Child(pid_t pid, std::filesystem::path out, std::filesystem::path err);
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&&) = delete;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child();  // kills it and whatever it started if it still runs
+
+  // Whether it still runs; notes its end when it has ended.
+  bool Running();
+  // Its outcome; when it still runs, it and whatever it started are killed first (`hung`).
+  Outcome Finish();
+  // Waits up to `limit` for it to end, then finishes it.
+  Outcome Wait(std::chrono::milliseconds limit);
+
+ private:
+  void Kill();
+
+  pid_t pid_ = -1;                  // the process, -1 once finished
+  std::optional<int> status_;       // its wait status, once it has ended
+  std::filesystem::path out_, err_; // the files its stdout and stderr go to
+};
 
 class VekFolder {
  public:
@@ -48,6 +89,9 @@ class VekFolder {
   std::string Export();
   // vek-reg with the arguments given.
   Outcome VekReg(const std::vector<std::string>& args);
+  // The Day value of vek's settings as vek-reg shows it ("REG_DWORD 0x5"), or nothing
+  // when it is missing.
+  std::optional<std::string> Day();
   // vek under faketime at the UTC time given ("2024-03-05 12:00:00"), with the arguments
   // given, in the time zone `tz`.
   Outcome RunVek(const std::string& utc, const std::vector<std::string>& args = {},
@@ -58,10 +102,17 @@ class VekFolder {
   // the sanitizers' settings. Its stdin is /dev/null; it and whatever it started are
   // killed after 20 seconds. Nothing of the run is left in the folder.
   Outcome Run(const std::vector<std::string>& argv, const std::string& tz = "UTC");
+  // Starts a program as Run does, without waiting for it, in the environment of these runs
+  // (time zone UTC) with `changes` made to it: "NAME=value" sets one, a bare "NAME"
+  // removes it.
+  Child Start(const std::vector<std::string>& argv, const std::vector<std::string>& changes = {});
 
  private:
+  std::vector<std::string> Environment(const std::vector<std::string>& changes) const;
+
   std::filesystem::path folder_;  // removed with the object
   std::string display_;           // DISPLAY for the runs, or none
+  int started_ = 0;               // programs started so far, naming their output files
 };
 
 }  // namespace vektest
