@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -99,6 +100,21 @@ TEST_F(LifeTest, EndsUnderAClockDaysAway) {
   EXPECT_EQ(frozen.exit_code, 0) << "under a clock that stands still";
   EXPECT_EQ(frozen.out + frozen.err, "");
   EXPECT_EQ(Mapped().size(), before + 1) << "no popup was shown under a clock that stands still";
+}
+
+// A popup whose sound still plays is ended by SIGTERM, as every program is at logout: the
+// sound library must not take the signal over for an event loop that vek does not run.
+TEST_F(LifeTest, EndsOnSigterm) {
+  WriteBitmap(folder_.path() / "picture.bmp", 50, 40, {kWhite, {0, 90, 200}}, [](int, int) { return 1; });
+  WriteSound(folder_.path() / "tune.wav", 20000);
+  MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
+  StartVek();
+  const std::optional<Window> popup = WaitForPopup();
+  ASSERT_TRUE(popup) << "no popup was shown";
+  SignalVek(SIGTERM);
+  EXPECT_FALSE(WaitForVek(10).hung) << "vek outlived SIGTERM";
+  // faketime passes the signal on; the popup goes only if vek itself has ended.
+  EXPECT_TRUE(WaitFor([&] { return !Viewable(*popup); }, 5)) << "vek outlived SIGTERM";
 }
 
 // A second run on the same day stops at the daily gate: no window is ever mapped.

@@ -57,6 +57,8 @@ class VekTest : public ::testing::Test {
   // Runs vek to its end: StartVek then WaitForVek.
   Outcome RunVek(const std::string& utc = Today(), const std::vector<std::string>& extra = {}, bool frozen = false);
   bool VekRunning();
+  // Sends `signal` to vek (and the faketime that started it).
+  void SignalVek(int signal) { vek_->Signal(signal); }
 
   // Reads what the server reported until `done` holds or `seconds` pass; returns done().
   bool WaitFor(const std::function<bool()>& done, int seconds = 15);

@@ -56,6 +56,10 @@ bool Child::Running() {
   return pid_ > 0 && !status_;
 }
 
+void Child::Signal(int signal) {
+  if (pid_ > 0) kill(-pid_, signal);
+}
+
 void Child::Kill() {
   kill(-pid_, SIGKILL);
   int status = 0;

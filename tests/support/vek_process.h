@@ -59,6 +59,8 @@ class Child {
   Outcome Finish();
   // Waits up to `limit` for it to end, then finishes it.
   Outcome Wait(std::chrono::milliseconds limit);
+  // Sends `signal` to it and whatever it started.
+  void Signal(int signal);
 
  private:
   void Kill();

@@ -165,6 +165,9 @@ class SdlAudioDriver final : public drivers::AudioDriver {
  public:
   std::unique_ptr<drivers::AudioOutput> Open(const AudioFormat& format, AudioEvents& events) override {
     QuietOutput();
+    // SDL would otherwise catch SIGINT and SIGTERM for an event loop that vek does not run,
+    // and a popup with its sound playing could no longer be ended by them (at logout, say).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     SDL_AudioSpec want{};
     want.freq = format.rate;
