@@ -38,12 +38,12 @@ done
 [ -s "$xvfb_log.fd" ] || { echo "Xvfb did not start:" >&2; cat "$xvfb_log" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$xvfb_log.fd")"
 
-# faketime names a semaphore after its own pid and leaves it behind when it is killed; a
-# later faketime that gets the same pid then refuses to start. Clear those of processes
-# that are gone.
-for sem in /dev/shm/sem.faketime_sem_*; do
-  [ -e "$sem" ] || continue
-  kill -0 "${sem##*_}" 2>/dev/null || rm -f "$sem"
+# faketime names a semaphore and a shared memory segment after its own pid and leaves them
+# behind when it is killed; a later faketime that gets the same pid then refuses to start.
+# Clear those of processes that are gone.
+for left in /dev/shm/sem.faketime_sem_* /dev/shm/faketime_shm_*; do
+  [ -e "$left" ] || continue
+  kill -0 "${left##*_}" 2>/dev/null || rm -f "$left"
 done
 
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
