@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -99,7 +100,15 @@ void VekTest::StartVek(const std::string& utc, const std::vector<std::string>& e
   // faketime -f takes the clock's setting as it stands: a bare date stops the clock there.
   const std::vector<std::string> argv = frozen ? std::vector<std::string>{"faketime", "-f", utc, vek}
                                                : std::vector<std::string>{"faketime", utc + " UTC", vek};
-  vek_.emplace(folder_.Start(argv, extra));
+  // LeakSanitizer's look at the process as it exits cannot run beside faketime's preload in
+  // a process with threads (glibc aborts on a futex error), so in a sanitizer build this vek
+  // is not checked for leaks; the in-process popup tests are.
+  std::vector<std::string> changes;
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+    changes.push_back(std::string("ASAN_OPTIONS=verify_asan_link_order=0:") + asan + ":detect_leaks=0");
+  }
+  changes.insert(changes.end(), extra.begin(), extra.end());
+  vek_.emplace(folder_.Start(argv, changes));
 }
 
 bool VekTest::VekRunning() {
