@@ -17,6 +17,7 @@ if [ "${1:-}" = --sanitize ]; then
   options+=(-DVEK_SANITIZE=ON)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp"
 fi
 
 bash scripts/setup-deps.sh

@@ -112,7 +112,9 @@ std::vector<std::string> VekFolder::Environment(const std::vector<std::string>& 
                                   "VEK_REGISTRY=" + hive().string(), "SDL_AUDIODRIVER=dummy",
                                   std::string("ASAN_OPTIONS=verify_asan_link_order=0") +
                                       (asan != nullptr ? std::string(":") + asan : "")};
-  if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+  for (const char* name : {"UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  }
   if (!display_.empty()) env.push_back("DISPLAY=" + display_);
   for (const std::string& change : changes) {
     const std::string name = change.substr(0, change.find('='));
