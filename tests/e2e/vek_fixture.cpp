@@ -9,7 +9,7 @@
 #include <ctime>
 #include <thread>
 
-#include "x_inspect.h"
+#include "x_readback.h"
 
 namespace vek::testing {
 namespace {

@@ -1,4 +1,4 @@
-// x_inspect.h: reading back from an X server what it shows, for tests.
+// x_readback.h: reading back from an X server what it shows, for tests.
 #pragma once
 
 #include <X11/Xlib.h>

@@ -1,5 +1,5 @@
-// x_inspect.cpp: reading back from an X server what it shows, for tests.
-#include "x_inspect.h"
+// x_readback.cpp: reading back from an X server what it shows, for tests.
+#include "x_readback.h"
 
 #include <X11/Xutil.h>
 
