@@ -11,31 +11,13 @@
 #include <thread>
 
 #include "media.h"
+#include "x_client.h"
 #include "x_server.h"
 
 namespace vek::testing {
 namespace {
 
 using LifeTest = VekTest;
-
-// Presses the keys in order and releases them in reverse, as a user types a combination.
-void Type(::Display* x, const std::vector<KeySym>& keys) {
-  for (KeySym k : keys) XTestFakeKeyEvent(x, XKeysymToKeycode(x, k), True, CurrentTime);
-  for (auto k = keys.rbegin(); k != keys.rend(); ++k) XTestFakeKeyEvent(x, XKeysymToKeycode(x, *k), False, CurrentTime);
-  XSync(x, False);
-}
-
-void RequestClose(::Display* x, Window window) {
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = window;
-  close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(x, window, False, NoEventMask, &close);
-  XSync(x, False);
-}
 
 // The popup appears with the focus, stays through Escape, Enter, Alt+F4, a click and a close
 // request while its sound plays, and goes when the sound ends; vek then exits 0 without a

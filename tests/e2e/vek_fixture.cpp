@@ -9,7 +9,7 @@
 #include <ctime>
 #include <thread>
 
-#include "x_readback.h"
+#include "x_client.h"
 
 namespace vek::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "driver_fixture.h"
 
-#include "x_readback.h"
+#include "x_client.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>

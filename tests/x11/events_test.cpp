@@ -1,5 +1,6 @@
 // events_test.cpp: what reaches the layer from the X server, and what does not.
 #include "driver_fixture.h"
+#include "x_client.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -52,8 +53,7 @@ TEST_F(EventsTest, KeysArriveAsVirtualKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     events_.reports.clear();
-    for (KeySym k : c.held) XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, k), True, CurrentTime);
-    for (auto k = c.held.rbegin(); k != c.held.rend(); ++k) XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, *k), False, CurrentTime);
+    Type(x_, c.held);
     XSync(x_, False);
     EXPECT_TRUE(WaitFor([&] { return events_.Only(Report::kKeyPressed).size() >= c.expected.size(); }));
     EXPECT_EQ(events_.Only(Report::kKeyPressed), c.expected);
@@ -67,15 +67,7 @@ TEST_F(EventsTest, CloseRequestsArrive) {
   ASSERT_TRUE(WaitFor([&] { return events_.Has({Report::kExposed, w}) && events_.Has({Report::kActivated, w, 0, true}); }));
   events_.reports.clear();
 
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = w;
-  close.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(x_, w, False, NoEventMask, &close);
-  XSync(x_, False);
+  RequestClose(x_, w);
   EXPECT_TRUE(WaitFor([&] { return !events_.reports.empty(); }));
   EXPECT_EQ(events_.reports, (std::vector<Report>{{Report::kCloseRequested, w}}));
 }

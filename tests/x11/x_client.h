@@ -1,8 +1,11 @@
-// x_readback.h: reading back from an X server what it shows, for tests.
+// x_client.h: what a test does as an X client of its own: reading back what the server
+// shows, painting the root, asking a window to close, typing.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <windows.h>
+
+#include <X11/X.h>
 
 #include <cstdint>
 #include <vector>
@@ -15,5 +18,10 @@ RECT WindowBounds(::Display* x, Window window);
 std::vector<std::uint32_t> RootPixels(::Display* x, const RECT& area);
 // Paints the root window in one colour (a pixel value of the default visual).
 void SetRootColour(::Display* x, std::uint32_t pixel);
+// Asks `window` to close as a window manager does: WM_PROTOCOLS with WM_DELETE_WINDOW.
+void RequestClose(::Display* x, Window window);
+// Presses the keys in order and releases them in reverse, as a user types a combination
+// (through XTEST).
+void Type(::Display* x, const std::vector<KeySym>& keys);
 
 }  // namespace vek::testing

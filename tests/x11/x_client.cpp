@@ -1,7 +1,8 @@
-// x_readback.cpp: reading back from an X server what it shows, for tests.
-#include "x_readback.h"
+// x_client.cpp: what a test does as an X client of its own.
+#include "x_client.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace vek::testing {
 
@@ -32,6 +33,24 @@ std::vector<std::uint32_t> RootPixels(::Display* x, const RECT& area) {
 void SetRootColour(::Display* x, std::uint32_t pixel) {
   XSetWindowBackground(x, DefaultRootWindow(x), pixel);
   XClearWindow(x, DefaultRootWindow(x));
+  XSync(x, False);
+}
+
+void Type(::Display* x, const std::vector<KeySym>& keys) {
+  for (KeySym k : keys) XTestFakeKeyEvent(x, XKeysymToKeycode(x, k), True, CurrentTime);
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k) XTestFakeKeyEvent(x, XKeysymToKeycode(x, *k), False, CurrentTime);
+  XSync(x, False);
+}
+
+void RequestClose(::Display* x, Window window) {
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, window, False, NoEventMask, &close);
   XSync(x, False);
 }
 
