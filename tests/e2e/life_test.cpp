@@ -12,7 +12,6 @@
 
 #include "media.h"
 #include "x_client.h"
-#include "x_server.h"
 
 namespace vek::testing {
 namespace {
@@ -140,15 +139,11 @@ TEST_F(LifeTest, NoWindowWhenTheSoundCannotBeOpened) {
   }
 }
 
-// Without a display to show on (none named, or one that has gone away) the run ends
+// Without a display to show on (none named, or one with no server) the run ends
 // silently with exit code 0, and the day is used up.
 TEST_F(LifeTest, NoDisplayEndsSilently) {
   WriteBitmap(folder_.path() / "picture.bmp", 50, 40, {kWhite, {200, 100, 0}}, [](int, int) { return 1; });
   WriteSound(folder_.path() / "tune.wav", 300);
-  std::unique_ptr<XServer> gone = XServer::Start("320x240x24");
-  ASSERT_TRUE(gone);
-  const std::string gone_name = gone->name();
-  gone->Kill();
   struct Case {
     const char* what;
     std::string display;  // the environment change
@@ -156,7 +151,9 @@ TEST_F(LifeTest, NoDisplayEndsSilently) {
   const Case cases[] = {
       {"no DISPLAY", "DISPLAY"},
       {"an empty DISPLAY", "DISPLAY="},
-      {"a server that has gone", "DISPLAY=" + gone_name},
+      // Not the number of a server that was started and stopped: the X servers of tests
+      // running beside this one take the lowest free numbers, and one may take that.
+      {"a display with no server", "DISPLAY=:4093"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
