@@ -151,14 +151,8 @@ if ! command -v Xvfb > /dev/null || ! cc -O2 -o "$work/map_watch" "$here/map_wat
   echo "4. skipped: Xvfb or the X11 headers are missing"
   exit "$drivers_mapped"
 fi
-# Xvfb picks a free display and writes its number.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3> "$work/display" > /dev/null 2>&1 &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-export DISPLAY=:$(tr -d '\n' < "$work/display")
+source "$here/../scripts/xvfb.sh"
+start_xvfb "$work"
 sound_us=$(python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); print(round(w.getnframes() * 1e6 / w.getframerate()))' "$work/sound.wav")
 noop_exit=() shown_map=() lag_low=() lag_high=()
 for ((r = 0; r < show_rounds; r++)); do

@@ -35,15 +35,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A server kept from resetting (-noreset), so the background set below outlives its client.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$demo/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$demo/display" ] && break
-  sleep 0.1
-done
-[ -s "$demo/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$demo/display")"
+# A server of the demo's own, whose background set below outlives its client.
+source scripts/xvfb.sh
+start_xvfb "$demo"
 display -window root "$demo/desktop.ppm" || true  # it sets the background, then reports 1
 
 SDL_AUDIODRIVER=dummy build/vek &

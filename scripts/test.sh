@@ -26,18 +26,12 @@ jobs=$(nproc)
 cmake -S . -B "$build" "${options[@]}" >/dev/null
 cmake --build "$build" -j"$jobs"
 
-# One X server for the end-to-end tests, kept alive between clients (-noreset) so that
-# the root properties and background a test sets survive from one step to the next.
-xvfb_log=$(mktemp)
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 >"$xvfb_log" 2>&1 3>"$xvfb_log.fd" &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$xvfb_log" "$xvfb_log.fd"' EXIT
-for _ in $(seq 100); do
-  [ -s "$xvfb_log.fd" ] && break
-  sleep 0.1
-done
-[ -s "$xvfb_log.fd" ] || { echo "Xvfb did not start:" >&2; cat "$xvfb_log" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$xvfb_log.fd")"
+# One X server for the end-to-end tests.
+source scripts/xvfb.sh
+xvfb_folder=$(mktemp -d)
+xvfb_pid=
+trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$xvfb_folder"' EXIT
+start_xvfb "$xvfb_folder"
 
 # faketime names a semaphore and a shared memory segment after its own pid and leaves them
 # behind when it is killed; a later faketime that gets the same pid then refuses to start.
