@@ -1,14 +1,14 @@
 // bmp_file.cpp: the bitmap file parser.
 //
 // Divided into: the headers; the colour table and masks; the pixel data (plain rows, then
-// the two run-length encodings). Every read goes through a ByteReader, and every size is
-// worked out in 64 bits and checked against what the file holds before it is used.
+// the two run-length encodings). Every read goes through a SourceReader, so a file is read
+// in pieces, its rows straight into the bitmap; every size is worked out in 64 bits and
+// checked against what the file holds before anything is allocated for it.
 #include "gdi/bmp_file.h"
 
 #include <algorithm>
 #include <bit>
-
-#include "kernel/byte_reader.h"
+#include <vector>
 
 namespace vek::gdi {
 namespace {
@@ -27,7 +27,7 @@ struct Header {
   std::uint32_t masks[3] = {};    // red, green, blue from a V4 or V5 header
 };
 
-std::optional<Header> ReadHeader(ByteReader& in) {
+std::optional<Header> ReadHeader(SourceReader& in) {
   Header h;
   h.size = in.U32();
   if (h.size == 12) {
@@ -80,27 +80,29 @@ bool MasksAreValid(const std::uint32_t (&m)[3], int bits) {
   return (m[0] & m[1]) == 0 && (m[0] & m[2]) == 0 && (m[1] & m[2]) == 0 && (m[0] | m[1] | m[2]) != 0;
 }
 
-// Plain rows: each row padded to 4 bytes, stored in file order.
-bool ReadRows(ByteReader& in, Dib& dib, bool top_down) {
-  const std::uint64_t needed = static_cast<std::uint64_t>(dib.stride) * static_cast<std::uint64_t>(dib.height);
-  if (needed > in.remaining()) return false;
+// Plain rows: each row padded to 4 bytes, stored in file order; the caller has checked
+// that the file holds them all.
+bool ReadRows(SourceReader& in, Dib& dib, bool top_down) {
   for (int i = 0; i < dib.height; ++i) {
-    const auto row = in.Bytes(dib.stride);
     const int y = top_down ? i : dib.height - 1 - i;
-    std::copy(row.begin(), row.end(), dib.rows.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * dib.stride));
+    if (!in.CopyTo(std::span(dib.rows).subspan(static_cast<std::size_t>(y) * dib.stride, dib.stride))) return false;
   }
-  return in.ok();
+  return true;
 }
 
-// Run-length data, RLE8 or RLE4, always bottom-up. A run or a move that leaves the bitmap
-// makes the file invalid; data that stops between two codes leaves the rest at index 0.
-bool ReadRunLength(ByteReader& in, Dib& dib) {
+// Run-length data, RLE8 or RLE4, always bottom-up. Pixels that a run puts past the end of
+// its row are dropped, as other readers do: writers encode a row's padding too, so every
+// row of a picture whose width is not a multiple of 4 runs past it. A pixel above the top
+// row or a move that leaves the bitmap makes the file invalid; data that stops between two
+// codes leaves the rest at index 0.
+bool ReadRunLength(SourceReader& in, Dib& dib) {
   const bool four = dib.bits == 4;
   int x = 0;
   int row = 0;  // counted from the bottom
   auto put = [&](std::uint32_t index) -> bool {
-    if (row >= dib.height || x >= dib.width) return false;
-    dib.SetIndex(x++, dib.height - 1 - row, index);
+    if (row >= dib.height) return false;
+    if (x < dib.width) dib.SetIndex(x, dib.height - 1 - row, index);
+    ++x;
     return true;
   };
   while (in.remaining() > 0) {
@@ -108,6 +110,13 @@ bool ReadRunLength(ByteReader& in, Dib& dib) {
     const std::uint8_t value = in.U8();
     if (!in.ok()) return false;
     if (count > 0) {  // an encoded run
+      if (!four && row < dib.height && x < dib.width) {  // 8 bits: the row part at once
+        const int n = std::min<int>(count, dib.width - x);
+        std::uint8_t* line = dib.rows.data() + static_cast<std::size_t>(dib.height - 1 - row) * dib.stride;
+        std::fill_n(line + x, n, value);
+        x += count;
+        continue;
+      }
       for (int i = 0; i < count; ++i) {
         const std::uint32_t index = four ? (i % 2 ? value & 0xF : value >> 4) : value;
         if (!put(index)) return false;
@@ -146,8 +155,8 @@ bool ReadRunLength(ByteReader& in, Dib& dib) {
 
 }  // namespace
 
-std::optional<Dib> ParseBitmapFile(std::span<const std::uint8_t> file) {
-  ByteReader in(file);
+std::optional<Dib> ReadBitmapFile(ByteSource& source) {
+  SourceReader in(source, 0, source.Size());
   if (in.U8() != 'B' || in.U8() != 'M') return std::nullopt;
   in.Skip(8);  // file size and reserved words: writers disagree on them, so not checked
   const std::uint32_t pixel_offset = in.U32();
@@ -157,46 +166,66 @@ std::optional<Dib> ParseBitmapFile(std::span<const std::uint8_t> file) {
 
   const std::int64_t height = h.height < 0 ? -h.height : h.height;
   if (h.width < 1 || height < 1 || height > INT32_MAX) return std::nullopt;
-  auto made = MakeDib(static_cast<int>(h.width), static_cast<int>(height), static_cast<int>(h.bits));
-  if (!made) return std::nullopt;
-  Dib& dib = *made;
+  if (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(height) > kMaxPixels) return std::nullopt;
+  const int bits = static_cast<int>(h.bits);
 
   // A 40-byte header with BI_BITFIELDS is followed by its three masks.
+  std::uint32_t masks[3] = {h.masks[0], h.masks[1], h.masks[2]};
   if (h.compression == BI_BITFIELDS) {
-    std::uint32_t masks[3] = {h.masks[0], h.masks[1], h.masks[2]};
     if (h.size == 40) {
       for (auto& m : masks) m = in.U32();
     }
-    if (!in.ok() || !MasksAreValid(masks, dib.bits)) return std::nullopt;
-    dib.red_mask = masks[0], dib.green_mask = masks[1], dib.blue_mask = masks[2];
+    if (!in.ok() || !MasksAreValid(masks, bits)) return std::nullopt;
   }
 
-  // The colour table: as many entries as the file says it uses (at most a full table).
-  if (dib.bits <= 8) {
-    const std::uint32_t full = 1u << dib.bits;
-    const std::uint32_t count = h.colors_used == 0 || h.colors_used > full ? full : h.colors_used;
+  // The colour table: as many entries as the file says it uses (at most a full table). A
+  // file that leaves the count at 0 and starts its pixels before the full table ends has
+  // the entries up to there; the missing ones show black.
+  std::vector<RGBQUAD> colors;
+  if (bits <= 8) {
+    const std::uint32_t full = 1u << bits;
     const std::size_t entry = h.core ? 3 : 4;
-    const auto table = in.Bytes(count * entry);
+    std::uint64_t count = h.colors_used == 0 || h.colors_used > full ? full : h.colors_used;
+    if (h.colors_used == 0 && pixel_offset >= in.position()) {
+      count = std::min<std::uint64_t>(count, (pixel_offset - in.position()) / entry);
+    }
+    const auto table = in.Bytes(static_cast<std::size_t>(count * entry));
     if (!in.ok()) return std::nullopt;
-    dib.colors.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
+    colors.resize(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < colors.size(); ++i) {
       const std::uint8_t* e = table.data() + i * entry;
-      dib.colors[i] = RGBQUAD{e[0], e[1], e[2], h.core ? std::uint8_t{0} : e[3]};  // kept as stored
+      colors[i] = RGBQUAD{e[0], e[1], e[2], h.core ? std::uint8_t{0} : e[3]};  // kept as stored
     }
   }
 
-  // The pixels start where the file header says, which must lie past the tables.
-  if (pixel_offset < in.position() || pixel_offset > file.size()) return std::nullopt;
-  in.Seek(pixel_offset);
-  if (h.compression == BI_RLE8 || h.compression == BI_RLE4) {
-    std::size_t length = in.remaining();
-    if (h.size_image != 0 && h.size_image < length) length = h.size_image;
-    ByteReader runs(file.subspan(pixel_offset, length));
+  // The pixels start where the file header says, which must lie past the tables. Plain rows
+  // must all be in the file before their bitmap is made.
+  if (pixel_offset < in.position() || pixel_offset > source.Size()) return std::nullopt;
+  const bool run_length = h.compression == BI_RLE8 || h.compression == BI_RLE4;
+  const std::uint64_t stride = (static_cast<std::uint64_t>(h.width) * h.bits + 31) / 32 * 4;
+  if (!run_length && stride * static_cast<std::uint64_t>(height) > source.Size() - pixel_offset) return std::nullopt;
+
+  auto made = MakeDib(static_cast<int>(h.width), static_cast<int>(height), bits);
+  if (!made) return std::nullopt;
+  Dib& dib = *made;
+  if (h.compression == BI_BITFIELDS) dib.red_mask = masks[0], dib.green_mask = masks[1], dib.blue_mask = masks[2];
+  dib.colors = std::move(colors);
+
+  if (run_length) {
+    std::uint64_t end = source.Size();
+    if (h.size_image != 0) end = std::min<std::uint64_t>(end, std::uint64_t{pixel_offset} + h.size_image);
+    SourceReader runs(source, pixel_offset, end);
     if (!ReadRunLength(runs, dib)) return std::nullopt;
-  } else if (!ReadRows(in, dib, h.height < 0)) {
-    return std::nullopt;
+  } else {
+    in.Seek(pixel_offset);
+    if (!ReadRows(in, dib, h.height < 0)) return std::nullopt;
   }
   return made;
+}
+
+std::optional<Dib> ParseBitmapFile(std::span<const std::uint8_t> file) {
+  MemorySource source(file);
+  return ReadBitmapFile(source);
 }
 
 }  // namespace vek::gdi

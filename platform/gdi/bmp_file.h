@@ -1,4 +1,4 @@
-// bmp_file.h: the bitmap file format, parsed from a byte buffer.
+// bmp_file.h: the bitmap file format, parsed from a file or a byte buffer.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,7 @@
 #include <span>
 
 #include "gdi/dib.h"
+#include "kernel/source_reader.h"
 
 namespace vek::gdi {
 
@@ -14,7 +15,11 @@ namespace vek::gdi {
 // 1, 4, 8, 16, 24 or 32 bits per pixel; BI_RGB, BI_RLE8, BI_RLE4 or BI_BITFIELDS; rows
 // bottom-up or top-down. The result keeps the file's depth (an RLE file gives its plain
 // depth) and, up to 8 bits, its colour table. Nothing for any file that is malformed,
-// truncated or asks for more than kMaxPixels.
+// truncated or asks for more than kMaxPixels. The source is read in pieces, plain rows
+// straight into the result, so the file is never held whole beside its bitmap.
+std::optional<Dib> ReadBitmapFile(ByteSource& source);
+
+// The same over a file already in memory.
 std::optional<Dib> ParseBitmapFile(std::span<const std::uint8_t> file);
 
 }  // namespace vek::gdi

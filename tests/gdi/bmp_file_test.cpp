@@ -2,6 +2,7 @@
 // depth and compression, and over malformed and hostile ones.
 #include <gtest/gtest.h>
 
+#include "alloc_failure.h"
 #include "bmp_builder.h"
 #include "gdi/bmp_file.h"
 #include "gdi/testing.h"
@@ -147,7 +148,6 @@ constexpr std::size_t kOffBits = 10, kWidth = 18, kHeight = 22, kPlanes = 26, kB
 TEST(BitmapFile, BadFilesAreRefused) {
   const auto good8 = Info8();
   const auto good24 = Info24();
-  const std::uint32_t table_end = 14 + 40 + 256 * 4;
   BmpSpec bitfields = Picture(HeaderKind::kInfo, 32, BI_BITFIELDS);
   const auto bf = BuildBmp(bitfields);
   BmpSpec two_colours = Picture(HeaderKind::kInfo, 8, BI_RGB);
@@ -182,10 +182,8 @@ TEST(BitmapFile, BadFilesAreRefused) {
       {"bitfields not contiguous", With32(bf, kMasks, 0x00F0F000)},
       {"pixel offset past the end", With32(good24, kOffBits, static_cast<std::uint32_t>(good24.size() + 1))},
       {"pixel offset inside the header", With32(good24, kOffBits, 20)},
-      {"pixel offset inside the colour table", With32(good8, kOffBits, table_end - 4)},
+      {"pixel offset inside a counted colour table", With32(BuildBmp(two_colours), kOffBits, 14 + 40 + 4)},
       {"pixel offset leaves too few rows", With32(good24, kOffBits, static_cast<std::uint32_t>(good24.size() - 8))},
-      {"RLE run past the row end", Rle8With({6, 1, 0, 1})},
-      {"RLE absolute run past the row end", Rle8With({0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 0, 1})},
       {"RLE run above the top row", Rle8With({0, 0, 0, 0, 0, 0, 1, 1, 0, 1})},
       {"RLE move past the right edge", Rle8With({0, 2, 6, 0, 0, 1})},
       {"RLE move past the top", Rle8With({0, 2, 0, 4, 0, 1})},
@@ -212,6 +210,56 @@ TEST(BitmapFile, RunLengthGapsAreColourZero) {
   EXPECT_EQ(dib->Index(0, 0), 0u);
 }
 
+// Runs that go on past the end of their row, as writers that encode each row's padding
+// make them, keep the row's pixels and drop the rest; the next row is not touched.
+TEST(BitmapFile, RunLengthPastTheRowEndIsCut) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> runs;  // into a 5 × 3 picture
+  };
+  const Case cases[] = {
+      {"encoded run", {8, 5, 0, 0, 1, 6, 0, 1}},
+      {"absolute run", {0, 7, 5, 5, 5, 5, 5, 9, 9, 0, 0, 0, 1, 6, 0, 1}},
+      {"run that starts past the end", {5, 5, 2, 9, 0, 0, 1, 6, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto dib = vek::gdi::ParseBitmapFile(Rle8With(c.runs));
+    ASSERT_TRUE(dib.has_value());
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(dib->Index(x, 2), 5u) << "bottom row at " << x;
+    EXPECT_EQ(dib->Index(0, 1), 6u);
+    EXPECT_EQ(dib->Index(1, 1), 0u);
+  }
+}
+
+// A colour table that the pixels cut short, with no count of its own, keeps the entries
+// before the pixels; indexes past it show black.
+TEST(BitmapFile, ShortColourTableShowsBlackPastItsEnd) {
+  BmpSpec layout = Picture(HeaderKind::kInfo, 8, BI_RGB);
+  auto bytes = BuildBmp(layout);
+  // Keep 6 of the 256 entries: the pixels move up to right after them.
+  const std::size_t table = 14 + 40, pixels = table + 256 * 4;
+  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(table + 6 * 4), bytes.begin() + static_cast<std::ptrdiff_t>(pixels));
+  gdi_test::Patch32(bytes, kOffBits, static_cast<std::uint32_t>(table + 6 * 4));
+  const auto dib = vek::gdi::ParseBitmapFile(bytes);
+  ASSERT_TRUE(dib.has_value());
+  EXPECT_EQ(dib->colors.size(), 6u);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      const int index = layout.indexes[y * 5 + x];
+      EXPECT_EQ(dib->Pixel(x, y), index < 6 ? Rgb(layout.colors[index]) : 0u) << "at " << x << "," << y;
+    }
+  }
+}
+
+// A small file that claims a huge plain picture is refused before its bitmap is made.
+TEST(BitmapFile, HugeClaimIsRefusedBeforeAllocating) {
+  auto bytes = With32(With32(Info24(), kWidth, 8192), kHeight, 8192);
+  bytes = With16(bytes, kBitCount, 32);
+  vektest::FailingAllocations failing(vektest::FailLarger{1 << 20});
+  EXPECT_FALSE(vek::gdi::ParseBitmapFile(bytes).has_value());
+  EXPECT_EQ(failing.Failures(), 0u) << "no allocation of the claimed size was tried";
+}
 
 // LoadImageA gives a DIB section of the file's depth and size that keeps its colour table,
 // and NULL for anything it cannot load.

@@ -1,0 +1,98 @@
+// source_reader.cpp: the memory and file sources, and the buffered reader over them.
+#include "kernel/source_reader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace vek {
+
+bool MemorySource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
+  if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
+  std::memcpy(out.data(), bytes_.data() + offset, out.size());
+  return true;
+}
+
+bool FileSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
+  if (offset > size_ || out.size() > size_ - offset) return false;
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;  // an error, or the file was cut short since it was opened
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+SourceReader::SourceReader(ByteSource& source, std::uint64_t begin, std::uint64_t end)
+    : source_(source), end_(std::min(end, source.Size())) {
+  position_ = std::min(begin, end_);
+}
+
+void SourceReader::Seek(std::uint64_t offset) {
+  if (offset > end_) return Fail();
+  position_ = offset;
+}
+
+void SourceReader::Skip(std::uint64_t count) {
+  if (count > remaining()) return Fail();
+  position_ += count;
+}
+
+std::span<const std::uint8_t> SourceReader::Bytes(std::size_t count) {
+  if (!ok_ || count > kPiece || count > remaining() || !Fill(count)) {
+    Fail();
+    return {};
+  }
+  const auto out = std::span<const std::uint8_t>(buffer_).subspan(static_cast<std::size_t>(position_ - buffer_start_), count);
+  position_ += count;
+  return out;
+}
+
+bool SourceReader::CopyTo(std::span<std::uint8_t> out) {
+  if (!ok_ || out.size() > remaining()) {
+    Fail();
+    return false;
+  }
+  // What is buffered already comes from the buffer, the rest straight from the source.
+  std::size_t done = 0;
+  if (position_ >= buffer_start_ && position_ < buffer_start_ + buffer_.size()) {
+    done = std::min<std::size_t>(out.size(), static_cast<std::size_t>(buffer_start_ + buffer_.size() - position_));
+    std::memcpy(out.data(), buffer_.data() + (position_ - buffer_start_), done);
+  }
+  if (done < out.size() && !source_.ReadAt(position_ + done, out.subspan(done))) {
+    Fail();
+    return false;
+  }
+  position_ += out.size();
+  return true;
+}
+
+std::uint64_t SourceReader::Read(std::size_t count) {
+  const auto bytes = Bytes(count);
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
+  return value;
+}
+
+bool SourceReader::Fill(std::size_t count) {
+  if (position_ >= buffer_start_ && position_ + count <= buffer_start_ + buffer_.size()) return true;
+  const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(count, kPiece), remaining()));
+  buffer_.resize(size);
+  buffer_start_ = position_;
+  if (!source_.ReadAt(position_, buffer_)) {
+    buffer_.clear();
+    return false;
+  }
+  return true;
+}
+
+void SourceReader::Fail() {
+  ok_ = false;
+  position_ = end_;
+}
+
+}  // namespace vek
