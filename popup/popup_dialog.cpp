@@ -19,7 +19,8 @@ HPALETTE PopupPalette = NULL;
 HIMAGELIST PopupImageList = NULL;
 
 // Frees the image list, the palette and the picture, in that order, and forgets them, so
-// that messages arriving after the end find nothing to use.
+// that messages arriving after the end hand NULL to the platform instead of a released
+// handle.
 static void ReleasePicture(void)
 {
     ImageList_Remove(PopupImageList, -1);
@@ -74,10 +75,6 @@ static void PaintPopup(HWND Window)
     BeginPaint(Window, &Paint);
     EndPaint(Window, &Paint);
 
-    // After the end there is no picture left to draw.
-    if (PopupImageList == NULL)
-        return;
-
     WindowDC = GetDC(Window);
     Depth = GetDeviceCaps(WindowDC, BITSPIXEL);
     if (Depth == 4 || Depth == 8)
@@ -102,9 +99,7 @@ INT_PTR CALLBACK PopupDialogProc(HWND Window, UINT Message, WPARAM WParam, LPARA
 
     switch (Message) {
     case WM_ACTIVATE:
-        // The palette is gone once the popup has ended.
-        if (PopupPalette != NULL)
-            RealizePopupPalette(Window, PopupPalette, LOWORD(WParam) != WA_INACTIVE);
+        RealizePopupPalette(Window, PopupPalette, LOWORD(WParam) != WA_INACTIVE);
         break;
     case WM_PAINT:
         PaintPopup(Window);
@@ -118,7 +113,7 @@ INT_PTR CALLBACK PopupDialogProc(HWND Window, UINT Message, WPARAM WParam, LPARA
         break;
     case WM_PALETTECHANGED:
         // A change the popup made itself needs nothing more.
-        if ((HWND)WParam != Window && PopupPalette != NULL)
+        if ((HWND)WParam != Window)
             RealizePopupPalette(Window, PopupPalette, FALSE);
         break;
     case MM_MCINOTIFY:

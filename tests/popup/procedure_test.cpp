@@ -12,6 +12,7 @@
 #include "journal.h"
 #include "popup/popup_dialog.h"
 #include "program_fixture.h"
+#include "gdi/testing.h"
 #include "user/testing.h"
 
 namespace popup_test {
@@ -77,27 +78,49 @@ TEST_F(ProcedureTest, PaletteChanged) {
   DestroyWindow(other);
 }
 
-// Once the popup has ended its handles are NULL: a late activation or palette change does
-// nothing, and a late paint only validates: nothing is selected, realized or drawn. All
-// answer TRUE.
+// Once the popup has ended its handles are NULL, and a late activation, palette change or
+// paint makes its calls as always, with NULL where the released objects were: nothing
+// released is handed on, nothing is realized or drawn, and no object is made or left
+// selected. All answer TRUE.
 TEST_F(ProcedureTest, MessagesAfterTheEnd) {
   ASSERT_EQ(PopupPalette, nullptr);
+  ASSERT_EQ(PopupImageList, nullptr);
+  const std::vector<std::string> realize = {"SelectPalette", "RealizePalette", "SelectPalette"};
+  const std::vector<std::string> paint = {"BeginPaint", "EndPaint", "SelectPalette", "ImageList_Draw", "SelectPalette"};
   const struct {
     UINT message;
     WPARAM wparam;
     std::vector<std::string> calls;
   } late[] = {
-      {WM_ACTIVATE, WA_INACTIVE, {}},
-      {WM_ACTIVATE, WA_ACTIVE, {}},
-      {WM_PALETTECHANGED, 0, {}},
-      {WM_PAINT, 0, {"BeginPaint", "EndPaint"}},
+      {WM_ACTIVATE, WA_INACTIVE, realize},
+      {WM_ACTIVATE, WA_ACTIVE, realize},
+      {WM_PALETTECHANGED, 0, realize},
+      {WM_PAINT, 0, paint},
       {WM_ERASEBKGND, 0, {}},
   };
+  const std::size_t dcs = vek::testing::LiveDCs(), palettes = vek::testing::LivePalettes();
+  const std::size_t held = vek::testing::DCsReleasedHoldingObjects();
   for (const auto& m : late) {
     ClearJournal();
     EXPECT_EQ(PopupDialogProc(window_, m.message, m.wparam, 0), TRUE) << std::hex << m.message;
     EXPECT_EQ(Functions(), m.calls) << std::hex << m.message;
+    for (const Call& call : Journal()) {
+      if (call.function == "SelectPalette") {
+        EXPECT_EQ(call.arguments[1], 0u) << "only NULL is selected";
+        EXPECT_EQ(call.result, 0u) << "and selecting it does nothing";
+      }
+      if (call.function == "RealizePalette") {
+        EXPECT_EQ(call.result, 0u) << "the default palette changes nothing";
+      }
+      if (call.function == "ImageList_Draw") {
+        EXPECT_EQ(call.arguments[0], 0u);
+        EXPECT_EQ(call.result, static_cast<std::uintptr_t>(FALSE));
+      }
+    }
   }
+  EXPECT_EQ(vek::testing::LiveDCs(), dcs);
+  EXPECT_EQ(vek::testing::LivePalettes(), palettes);
+  EXPECT_EQ(vek::testing::DCsReleasedHoldingObjects(), held);
 }
 
 }  // namespace
