@@ -20,6 +20,7 @@
 #include "gdi/dib.h"
 #include "gdi/pixels.h"
 #include "kernel/handles.h"
+#include "kernel/no_throw.h"
 
 namespace vek::comctl {
 namespace {
@@ -91,39 +92,45 @@ WINBASEAPI void WINAPI InitCommonControls(void) {}
 
 WINBASEAPI HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int cInitial,
                                               int cGrow) {
-  (void)cInitial;  // the list grows as images are added
-  (void)cGrow;
-  if (cx <= 0 || cy <= 0) return nullptr;
-  // An image is never larger than the largest bitmap there can be.
-  if (static_cast<std::uint64_t>(cx) * static_cast<std::uint64_t>(cy) > vek::gdi::kMaxPixels) {
-    return nullptr;
-  }
-  auto list = std::make_unique<ImageList>();
-  list->cx = cx;
-  list->cy = cy;
-  list->flags = flags;
-  return vek::ToHandle<HIMAGELIST>(Lists().Add(std::move(list)));
+  return vek::NoThrow<HIMAGELIST>(nullptr, [&]() -> HIMAGELIST {
+    (void)cInitial;  // the list grows as images are added
+    (void)cGrow;
+    if (cx <= 0 || cy <= 0) return nullptr;
+    // An image is never larger than the largest bitmap there can be.
+    if (static_cast<std::uint64_t>(cx) * static_cast<std::uint64_t>(cy) > vek::gdi::kMaxPixels) {
+      return nullptr;
+    }
+    auto list = std::make_unique<ImageList>();
+    list->cx = cx;
+    list->cy = cy;
+    list->flags = flags;
+    return vek::ToHandle<HIMAGELIST>(Lists().Add(std::move(list)));
+  });
 }
 
 WINBASEAPI BOOL WINAPI ImageList_Destroy(HIMAGELIST himl) {
-  return Lists().Remove(himl) != nullptr ? TRUE : FALSE;
+  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    return Lists().Remove(himl) != nullptr ? TRUE : FALSE;
+  });
 }
 
 WINBASEAPI int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask) {
-  ImageList* list = Lists().Find(himl);
-  if (list == nullptr) return -1;
-  const auto picture = vek::gdi::ReadBitmapPixels(hbmImage);
-  if (!picture || picture->width < list->cx) return -1;
-  std::optional<std::uint32_t> mask_rgb;
-  if (crMask == CLR_DEFAULT) {
-    if (picture->height > 0) mask_rgb = picture->pixels[0];
-  } else if (crMask != CLR_NONE) {
-    mask_rgb = vek::comctl::ToRgb(crMask);
-  }
-  auto images = vek::comctl::SliceImages(*list, *picture, mask_rgb);
-  const int first = static_cast<int>(list->images.size());
-  std::move(images.begin(), images.end(), std::back_inserter(list->images));
-  return first;
+  return vek::NoThrow<int>(-1, [&]() -> int {
+    ImageList* list = Lists().Find(himl);
+    if (list == nullptr) return -1;
+    const auto picture = vek::gdi::ReadBitmapPixels(hbmImage);
+    if (!picture || picture->width < list->cx) return -1;
+    std::optional<std::uint32_t> mask_rgb;
+    if (crMask == CLR_DEFAULT) {
+      if (picture->height > 0) mask_rgb = picture->pixels[0];
+    } else if (crMask != CLR_NONE) {
+      mask_rgb = vek::comctl::ToRgb(crMask);
+    }
+    auto images = vek::comctl::SliceImages(*list, *picture, mask_rgb);
+    const int first = static_cast<int>(list->images.size());
+    std::move(images.begin(), images.end(), std::back_inserter(list->images));
+    return first;
+  });
 }
 
 WINBASEAPI COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST himl, COLORREF clrBk) {
@@ -133,32 +140,36 @@ WINBASEAPI COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST himl, COLORREF clrBk)
 }
 
 WINBASEAPI BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i) {
-  ImageList* list = Lists().Find(himl);
-  if (list == nullptr) return FALSE;
-  if (i == -1) {
-    list->images.clear();
+  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    ImageList* list = Lists().Find(himl);
+    if (list == nullptr) return FALSE;
+    if (i == -1) {
+      list->images.clear();
+      return TRUE;
+    }
+    if (i < 0 || static_cast<std::size_t>(i) >= list->images.size()) return FALSE;
+    list->images.erase(list->images.begin() + i);
     return TRUE;
-  }
-  if (i < 0 || static_cast<std::size_t>(i) >= list->images.size()) return FALSE;
-  list->images.erase(list->images.begin() + i);
-  return TRUE;
+  });
 }
 
 WINBASEAPI BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y,
                                       UINT fStyle) {
-  const ImageList* list = Lists().Find(himl);
-  if (list == nullptr || i < 0 || static_cast<std::size_t>(i) >= list->images.size()) return FALSE;
-  const vek::comctl::Image& image = list->images[static_cast<std::size_t>(i)];
-  if ((fStyle & ILD_TRANSPARENT) != 0 || list->background == CLR_NONE) {
-    return vek::gdi::DrawPixels(hdcDst, x, y, image.picture, &image.transparent) ? TRUE : FALSE;
-  }
-  // ILD_NORMAL over a background colour: the masked pixels take that colour.
-  vek::gdi::Picture filled = image.picture;
-  const std::uint32_t background = vek::comctl::ToRgb(list->background);
-  for (std::size_t p = 0; p < filled.pixels.size(); ++p) {
-    if (image.transparent[p] != 0) filled.pixels[p] = background;
-  }
-  return vek::gdi::DrawPixels(hdcDst, x, y, filled, nullptr) ? TRUE : FALSE;
+  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    const ImageList* list = Lists().Find(himl);
+    if (list == nullptr || i < 0 || static_cast<std::size_t>(i) >= list->images.size()) return FALSE;
+    const vek::comctl::Image& image = list->images[static_cast<std::size_t>(i)];
+    if ((fStyle & ILD_TRANSPARENT) != 0 || list->background == CLR_NONE) {
+      return vek::gdi::DrawPixels(hdcDst, x, y, image.picture, &image.transparent) ? TRUE : FALSE;
+    }
+    // ILD_NORMAL over a background colour: the masked pixels take that colour.
+    vek::gdi::Picture filled = image.picture;
+    const std::uint32_t background = vek::comctl::ToRgb(list->background);
+    for (std::size_t p = 0; p < filled.pixels.size(); ++p) {
+      if (image.transparent[p] != 0) filled.pixels[p] = background;
+    }
+    return vek::gdi::DrawPixels(hdcDst, x, y, filled, nullptr) ? TRUE : FALSE;
+  });
 }
 
 WINBASEAPI int WINAPI ImageList_GetImageCount(HIMAGELIST himl) {

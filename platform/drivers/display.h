@@ -24,13 +24,23 @@ struct Surface {
   std::vector<std::uint32_t> pixels;   // 0x00RRGGBB, row by row from the top
   std::vector<std::uint8_t> drawn;     // 1 where the window drew; only these pixels show
 
-  // Gives the surface a new size; every pixel starts undrawn.
+  // Gives the surface a new size; every pixel starts undrawn. The old pixels go first, and
+  // when memory runs out (std::bad_alloc) the surface is left empty, 0 × 0.
   void Resize(int w, int h) {
-    width = w < 0 ? 0 : w;
-    height = h < 0 ? 0 : h;
-    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    pixels.assign(n, 0);
-    drawn.assign(n, 0);
+    const int new_width = w < 0 ? 0 : w;
+    const int new_height = h < 0 ? 0 : h;
+    const std::size_t n = static_cast<std::size_t>(new_width) * static_cast<std::size_t>(new_height);
+    std::vector<std::uint32_t> new_pixels;
+    std::vector<std::uint8_t> new_drawn;
+    pixels = {};
+    drawn = {};
+    width = height = 0;
+    new_pixels.assign(n, 0);
+    new_drawn.assign(n, 0);
+    pixels.swap(new_pixels);
+    drawn.swap(new_drawn);
+    width = new_width;
+    height = new_height;
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include "gdi/objects.h"
 #include "gdi/surface_dc.h"
+#include "kernel/no_throw.h"
 
 namespace vek::gdi {
 namespace {
@@ -52,19 +53,23 @@ void ReleaseWindowDCs(HWND window) {
 using namespace vek::gdi;
 
 HDC WINAPI CreateCompatibleDC(HDC hdc) {
-  if (hdc != nullptr && Contexts().Find(hdc) == nullptr) return nullptr;
-  DeviceContext dc;
-  dc.memory = true;
-  dc.bitmap = StockBitmap();
-  return AddContext(dc);
+  return vek::NoThrow<HDC>(nullptr, [&]() -> HDC {
+    if (hdc != nullptr && Contexts().Find(hdc) == nullptr) return nullptr;
+    DeviceContext dc;
+    dc.memory = true;
+    dc.bitmap = StockBitmap();
+    return AddContext(dc);
+  });
 }
 
 BOOL WINAPI DeleteDC(HDC hdc) {
-  DeviceContext* dc = Contexts().Find(hdc);
-  if (dc == nullptr || !dc->memory) return FALSE;  // window contexts go back with ReleaseDC
-  DropSelections(*dc);
-  Contexts().Remove(hdc);
-  return TRUE;
+  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    DeviceContext* dc = Contexts().Find(hdc);
+    if (dc == nullptr || !dc->memory) return FALSE;  // window contexts go back with ReleaseDC
+    DropSelections(*dc);
+    Contexts().Remove(hdc);
+    return TRUE;
+  });
 }
 
 // Only bitmaps are selected here (palettes go through SelectPalette), only into memory

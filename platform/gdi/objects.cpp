@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gdi/system_palette.h"
+#include "kernel/no_throw.h"
 
 namespace vek::gdi {
 namespace {
@@ -104,20 +105,22 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ ho) {
-  if (Bitmap* bitmap = Bitmaps().Find(ho)) {
-    if (bitmap->stock) return TRUE;
-    if (bitmap->selected_into != nullptr) return FALSE;
-    Bitmaps().Remove(ho);
-    return TRUE;
-  }
-  if (Palette* palette = Palettes().Find(ho)) {
-    if (palette->stock) return TRUE;
-    if (palette->selections > 0) return FALSE;
-    Palettes().Remove(ho);
-    ReleaseSystemEntries(reinterpret_cast<std::uintptr_t>(ho));
-    return TRUE;
-  }
-  return FALSE;
+  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    if (Bitmap* bitmap = Bitmaps().Find(ho)) {
+      if (bitmap->stock) return TRUE;
+      if (bitmap->selected_into != nullptr) return FALSE;
+      Bitmaps().Remove(ho);
+      return TRUE;
+    }
+    if (Palette* palette = Palettes().Find(ho)) {
+      if (palette->stock) return TRUE;
+      if (palette->selections > 0) return FALSE;
+      Palettes().Remove(ho);
+      ReleaseSystemEntries(reinterpret_cast<std::uintptr_t>(ho));
+      return TRUE;
+    }
+    return FALSE;
+  });
 }
 
 HGDIOBJ WINAPI GetStockObject(int i) {

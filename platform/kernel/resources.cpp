@@ -14,6 +14,7 @@
 
 #include "kernel/byte_reader.h"
 #include "kernel/handles.h"
+#include "kernel/no_throw.h"
 
 extern "C" {
 extern const BYTE* const ModuleResources __attribute__((weak));
@@ -145,30 +146,38 @@ HRSRC FindResourceInLanguage(HMODULE module, LPCSTR name, LPCSTR type, WORD lang
 // A language-neutral resource is taken first; otherwise the first of the type and name in
 // the image, whatever its language (the program has each resource in one language).
 WINBASEAPI HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
-  using namespace vek::kernel;
-  if (!IsThisModule(hModule)) return nullptr;
-  const ModuleTable& table = Module();
-  auto index = FindIndex(table, lpName, lpType, [](std::uint16_t l) { return l == 0; });
-  if (!index) index = FindIndex(table, lpName, lpType, [](std::uint16_t) { return true; });
-  return InfoHandle(table, index);
+  return vek::NoThrow<HRSRC>(nullptr, [&]() -> HRSRC {
+    using namespace vek::kernel;
+    if (!IsThisModule(hModule)) return nullptr;
+    const ModuleTable& table = Module();
+    auto index = FindIndex(table, lpName, lpType, [](std::uint16_t l) { return l == 0; });
+    if (!index) index = FindIndex(table, lpName, lpType, [](std::uint16_t) { return true; });
+    return InfoHandle(table, index);
+  });
 }
 
 WINBASEAPI HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
-  using namespace vek::kernel;
-  const Resource* resource = FoundResource(hModule, hResInfo);
-  if (resource == nullptr) return nullptr;
-  const ModuleTable& table = Module();
-  const std::size_t index = resource - table.resources.data();
-  return vek::ToHandle<HGLOBAL>(table.data_values[index]);
+  return vek::NoThrow<HGLOBAL>(nullptr, [&]() -> HGLOBAL {
+    using namespace vek::kernel;
+    const Resource* resource = FoundResource(hModule, hResInfo);
+    if (resource == nullptr) return nullptr;
+    const ModuleTable& table = Module();
+    const std::size_t index = resource - table.resources.data();
+    return vek::ToHandle<HGLOBAL>(table.data_values[index]);
+  });
 }
 
 WINBASEAPI LPVOID WINAPI LockResource(HGLOBAL hResData) {
-  const vek::kernel::ResourceRef* ref = vek::kernel::Module().loaded.Find(hResData);
-  if (ref == nullptr) return nullptr;
-  return const_cast<std::uint8_t*>(ref->resource->data.data());
+  return vek::NoThrow<LPVOID>(nullptr, [&]() -> LPVOID {
+    const vek::kernel::ResourceRef* ref = vek::kernel::Module().loaded.Find(hResData);
+    if (ref == nullptr) return nullptr;
+    return const_cast<std::uint8_t*>(ref->resource->data.data());
+  });
 }
 
 WINBASEAPI DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
-  const vek::kernel::Resource* resource = vek::kernel::FoundResource(hModule, hResInfo);
-  return resource ? static_cast<DWORD>(resource->data.size()) : 0;
+  return vek::NoThrow<DWORD>(0, [&]() -> DWORD {
+    const vek::kernel::Resource* resource = vek::kernel::FoundResource(hModule, hResInfo);
+    return resource ? static_cast<DWORD>(resource->data.size()) : 0;
+  });
 }

@@ -6,33 +6,40 @@
 #include <windows.h>
 
 #include "gdi/surface_dc.h"
+#include "kernel/no_throw.h"
 #include "user/window.h"
 
 using vek::user::Lookup;
 using vek::user::Window;
 
 WINBASEAPI HDC WINAPI GetDC(HWND hWnd) {
-  Window* window = Lookup(hWnd);
-  if (!window) return nullptr;
-  const POINT origin{window->client_rect.left - window->window_rect.left,
-                     window->client_rect.top - window->window_rect.top};
-  const SIZE extent{window->client_rect.right - window->client_rect.left,
-                    window->client_rect.bottom - window->client_rect.top};
-  return vek::gdi::CreateSurfaceDC(hWnd, &window->surface, origin, extent);
+  return vek::NoThrow<HDC>(nullptr, [&]() -> HDC {
+    Window* window = Lookup(hWnd);
+    if (!window) return nullptr;
+    const POINT origin{window->client_rect.left - window->window_rect.left,
+                       window->client_rect.top - window->window_rect.top};
+    const SIZE extent{window->client_rect.right - window->client_rect.left,
+                      window->client_rect.bottom - window->client_rect.top};
+    return vek::gdi::CreateSurfaceDC(hWnd, &window->surface, origin, extent);
+  });
 }
 
 WINBASEAPI HDC WINAPI GetWindowDC(HWND hWnd) {
-  Window* window = Lookup(hWnd);
-  if (!window) return nullptr;
-  const SIZE extent{window->window_rect.right - window->window_rect.left,
-                    window->window_rect.bottom - window->window_rect.top};
-  return vek::gdi::CreateSurfaceDC(hWnd, &window->surface, POINT{0, 0}, extent);
+  return vek::NoThrow<HDC>(nullptr, [&]() -> HDC {
+    Window* window = Lookup(hWnd);
+    if (!window) return nullptr;
+    const SIZE extent{window->window_rect.right - window->window_rect.left,
+                      window->window_rect.bottom - window->window_rect.top};
+    return vek::gdi::CreateSurfaceDC(hWnd, &window->surface, POINT{0, 0}, extent);
+  });
 }
 
 WINBASEAPI int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
-  const Window* window = Lookup(hWnd);
-  if (!window || !hDC || vek::gdi::SurfaceDCWindow(hDC) != hWnd) return 0;
-  if (!vek::gdi::ReleaseSurfaceDC(hDC)) return 0;
-  vek::user::Present(*window);
-  return 1;
+  return vek::NoThrow<int>(0, [&]() -> int {
+    const Window* window = Lookup(hWnd);
+    if (!window || !hDC || vek::gdi::SurfaceDCWindow(hDC) != hWnd) return 0;
+    if (!vek::gdi::ReleaseSurfaceDC(hDC)) return 0;
+    vek::user::Present(*window);
+    return 1;
+  });
 }

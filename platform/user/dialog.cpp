@@ -15,6 +15,7 @@
 #include <span>
 
 #include "gdi/pixels.h"
+#include "kernel/no_throw.h"
 #include "user/activation.h"
 #include "user/dialog_template.h"
 #include "user/display_state.h"
@@ -143,12 +144,14 @@ using vek::user::Lookup;
 using vek::user::Window;
 
 WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  const Window* window = Lookup(hDlg);
-  if (!window) return 0;
-  if (const DLGPROC procedure = window->dialog_proc) {
-    if (const INT_PTR handled = procedure(hDlg, Msg, wParam, lParam)) return handled;
-  }
-  return vek::user::DefaultDialogProcessing(hDlg, Msg, wParam, lParam);
+  return vek::NoThrow<LRESULT>(0, [&]() -> LRESULT {
+    const Window* window = Lookup(hDlg);
+    if (!window) return 0;
+    if (const DLGPROC procedure = window->dialog_proc) {
+      if (const INT_PTR handled = procedure(hDlg, Msg, wParam, lParam)) return handled;
+    }
+    return vek::user::DefaultDialogProcessing(hDlg, Msg, wParam, lParam);
+  });
 }
 
 WINBASEAPI BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) {
@@ -162,34 +165,39 @@ WINBASEAPI BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) {
 // The dialog is a top-level window whatever the parent: the parent is not disabled.
 WINBASEAPI INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND,
                                           DLGPROC lpDialogFunc, LPARAM dwInitParam) {
-  const auto bytes = vek::user::FindTemplate(hInstance, lpTemplateName);
-  if (!bytes) return -1;
-  const auto parsed = vek::user::ParseDialogTemplate(*bytes);
-  // Only the dialog class is known here.
-  if (!parsed || parsed->has_class) return -1;
+  return vek::NoThrow<INT_PTR>(-1, [&]() -> INT_PTR {
+    const auto bytes = vek::user::FindTemplate(hInstance, lpTemplateName);
+    if (!bytes) return -1;
+    const auto parsed = vek::user::ParseDialogTemplate(*bytes);
+    // Only the dialog class is known here.
+    if (!parsed || parsed->has_class) return -1;
 
-  const DWORD style = parsed->style & ~WS_VISIBLE;
-  const DWORD ex_style = parsed->ex_style | ((style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
-  const HWND dialog = vek::user::CreateTopLevelWindow(style, ex_style, vek::user::DialogBounds(*parsed, style, ex_style),
-                                                      DefDlgProcA);
-  if (!dialog) return -1;
-  Window* window = Lookup(dialog);
-  window->dialog = true;
-  window->dialog_proc = lpDialogFunc;
+    const DWORD style = parsed->style & ~WS_VISIBLE;
+    const DWORD ex_style = parsed->ex_style | ((style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
+    const HWND dialog = vek::user::CreateTopLevelWindow(style, ex_style, vek::user::DialogBounds(*parsed, style, ex_style),
+                                                        DefDlgProcA);
+    if (!dialog) return -1;
+    // However the dialog ends, even when memory runs out in its loop, its window goes.
+    struct Destroyer {
+      HWND window;  // the dialog
+      ~Destroyer() { DestroyWindow(window); }
+    } destroyer{dialog};
+    Window* window = Lookup(dialog);
+    window->dialog = true;
+    window->dialog_proc = lpDialogFunc;
 
-  // No font objects are made: WM_SETFONT carries NULL, the system's font.
-  if (style & DS_SETFONT) SendMessageA(dialog, WM_SETFONT, 0, FALSE);
-  SendMessageA(dialog, WM_INITDIALOG, 0, dwInitParam);
+    // No font objects are made: WM_SETFONT carries NULL, the system's font.
+    if (style & DS_SETFONT) SendMessageA(dialog, WM_SETFONT, 0, FALSE);
+    SendMessageA(dialog, WM_INITDIALOG, 0, dwInitParam);
 
-  window = Lookup(dialog);
-  if (!window) return -1;
-  bool ended = window->dialog_ended;
-  if (!ended) {
-    vek::user::ShowTopLevel(dialog, true, (style & DS_SETFOREGROUND) != 0);
-    ended = vek::user::RunModalLoop(dialog);
-  }
-  window = Lookup(dialog);
-  const INT_PTR result = ended && window ? window->dialog_result : -1;
-  DestroyWindow(dialog);
-  return result;
+    window = Lookup(dialog);
+    if (!window) return -1;
+    bool ended = window->dialog_ended;
+    if (!ended) {
+      vek::user::ShowTopLevel(dialog, true, (style & DS_SETFOREGROUND) != 0);
+      ended = vek::user::RunModalLoop(dialog);
+    }
+    window = Lookup(dialog);
+    return ended && window ? window->dialog_result : -1;
+  });
 }

@@ -10,6 +10,7 @@
 
 #include <ctime>
 
+#include "kernel/no_throw.h"
 #include "user/activation.h"
 #include "user/display_state.h"
 #include "user/message_queue.h"
@@ -127,38 +128,48 @@ bool FetchMessage(const Fetch& fetch, MSG* message) {
 using vek::user::Lookup;
 
 WINBASEAPI BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (hWnd && !Lookup(hWnd)) return FALSE;
-  return vek::user::Post(hWnd, Msg, wParam, lParam);
+  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    if (hWnd && !Lookup(hWnd)) return FALSE;
+    return vek::user::Post(hWnd, Msg, wParam, lParam);
+  });
 }
 
-WINBASEAPI void WINAPI PostQuitMessage(int nExitCode) { vek::user::Post(nullptr, WM_QUIT, static_cast<WPARAM>(nExitCode), 0); }
+WINBASEAPI void WINAPI PostQuitMessage(int nExitCode) {
+  vek::NoThrow([&] { vek::user::Post(nullptr, WM_QUIT, static_cast<WPARAM>(nExitCode), 0); });
+}
 
 WINBASEAPI LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  const vek::user::Window* window = Lookup(hWnd);
-  if (!window || !window->proc) return 0;
-  return window->proc(hWnd, Msg, wParam, lParam);
+  return vek::NoThrow<LRESULT>(0, [&]() -> LRESULT {
+    const vek::user::Window* window = Lookup(hWnd);
+    if (!window || !window->proc) return 0;
+    return window->proc(hWnd, Msg, wParam, lParam);
+  });
 }
 
 WINBASEAPI BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
                                     UINT wRemoveMsg) {
-  if (!lpMsg) return FALSE;
-  vek::user::Fetch fetch;
-  fetch.hwnd = hWnd;
-  fetch.min = wMsgFilterMin;
-  fetch.max = wMsgFilterMax;
-  fetch.remove = (wRemoveMsg & PM_REMOVE) != 0;
-  fetch.wait = false;
-  return vek::user::FetchMessage(fetch, lpMsg);
+  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    if (!lpMsg) return FALSE;
+    vek::user::Fetch fetch;
+    fetch.hwnd = hWnd;
+    fetch.min = wMsgFilterMin;
+    fetch.max = wMsgFilterMax;
+    fetch.remove = (wRemoveMsg & PM_REMOVE) != 0;
+    fetch.wait = false;
+    return vek::user::FetchMessage(fetch, lpMsg);
+  });
 }
 
 WINBASEAPI BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
-  if (!lpMsg || (hWnd && !Lookup(hWnd))) return -1;
-  vek::user::Fetch fetch;
-  fetch.hwnd = hWnd;
-  fetch.min = wMsgFilterMin;
-  fetch.max = wMsgFilterMax;
-  vek::user::FetchMessage(fetch, lpMsg);
-  return lpMsg->message != WM_QUIT;
+  return vek::NoThrow<BOOL>(-1, [&]() -> BOOL {
+    if (!lpMsg || (hWnd && !Lookup(hWnd))) return -1;
+    vek::user::Fetch fetch;
+    fetch.hwnd = hWnd;
+    fetch.min = wMsgFilterMin;
+    fetch.max = wMsgFilterMax;
+    vek::user::FetchMessage(fetch, lpMsg);
+    return lpMsg->message != WM_QUIT;
+  });
 }
 
 // No characters are made from keys (nothing here reads them); the key messages count as
@@ -177,6 +188,8 @@ WINBASEAPI BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
 }
 
 WINBASEAPI LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
-  if (!lpMsg || !lpMsg->hwnd) return 0;
-  return SendMessageA(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+  return vek::NoThrow<LRESULT>(0, [&]() -> LRESULT {
+    if (!lpMsg || !lpMsg->hwnd) return 0;
+    return SendMessageA(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+  });
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "gdi/surface_dc.h"
+#include "kernel/no_throw.h"
 
 namespace vek::user {
 namespace {
@@ -58,44 +59,50 @@ using vek::user::Lookup;
 using vek::user::Window;
 
 WINBASEAPI BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
-  if (!hWnd) {
-    // No window named: every window is invalidated whole, as on the platform.
-    for (HWND each : vek::user::TopLevelWindows())
-      if (Window* window = Lookup(each)) vek::user::InvalidateWhole(*window, bErase != FALSE);
+  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    if (!hWnd) {
+      // No window named: every window is invalidated whole, as on the platform.
+      for (HWND each : vek::user::TopLevelWindows())
+        if (Window* window = Lookup(each)) vek::user::InvalidateWhole(*window, bErase != FALSE);
+      return TRUE;
+    }
+    Window* window = Lookup(hWnd);
+    if (!window) return FALSE;
+    vek::user::Invalidate(*window, lpRect, bErase != FALSE);
     return TRUE;
-  }
-  Window* window = Lookup(hWnd);
-  if (!window) return FALSE;
-  vek::user::Invalidate(*window, lpRect, bErase != FALSE);
-  return TRUE;
+  });
 }
 
 WINBASEAPI HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
-  Window* window = Lookup(hWnd);
-  if (!window || !lpPaint) return nullptr;
-  const RECT area = window->invalid ? window->update : RECT{};
-  const bool erase = window->erase;
-  window->update = RECT{};
-  window->invalid = false;
-  window->erase = false;
-  window->painting = area;
+  return vek::NoThrow<HDC>(nullptr, [&]() -> HDC {
+    Window* window = Lookup(hWnd);
+    if (!window || !lpPaint) return nullptr;
+    const RECT area = window->invalid ? window->update : RECT{};
+    const bool erase = window->erase;
+    window->update = RECT{};
+    window->invalid = false;
+    window->erase = false;
+    window->painting = area;
 
-  const HDC dc = GetDC(hWnd);
-  const bool erased = !erase || SendMessageA(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) != 0;
+    const HDC dc = GetDC(hWnd);
+    const bool erased = !erase || SendMessageA(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) != 0;
 
-  *lpPaint = PAINTSTRUCT{};
-  lpPaint->hdc = dc;
-  lpPaint->fErase = !erased;
-  lpPaint->rcPaint = area;
-  return dc;
+    *lpPaint = PAINTSTRUCT{};
+    lpPaint->hdc = dc;
+    lpPaint->fErase = !erased;
+    lpPaint->rcPaint = area;
+    return dc;
+  });
 }
 
 WINBASEAPI BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
-  if (!lpPaint) return FALSE;
-  Window* window = Lookup(hWnd);
-  if (!window) return FALSE;
-  window->painting = RECT{};
-  if (lpPaint->hdc && vek::gdi::SurfaceDCWindow(lpPaint->hdc) == hWnd) vek::gdi::ReleaseSurfaceDC(lpPaint->hdc);
-  vek::user::Present(*window);
-  return TRUE;
+  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    if (!lpPaint) return FALSE;
+    Window* window = Lookup(hWnd);
+    if (!window) return FALSE;
+    window->painting = RECT{};
+    if (lpPaint->hdc && vek::gdi::SurfaceDCWindow(lpPaint->hdc) == hWnd) vek::gdi::ReleaseSurfaceDC(lpPaint->hdc);
+    vek::user::Present(*window);
+    return TRUE;
+  });
 }

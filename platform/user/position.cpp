@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "kernel/no_throw.h"
 #include "user/activation.h"
 #include "user/paint.h"
 #include "user/window.h"
@@ -50,36 +51,40 @@ WINBASEAPI BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
 }
 
 WINBASEAPI BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
-  Window* window = Lookup(hWnd);
-  if (!window) return FALSE;
-  vek::user::PlaceWindow(*window, RECT{X, Y, FarEdge(X, nWidth), FarEdge(Y, nHeight)});
-  if (bRepaint) vek::user::InvalidateWhole(*window, true);
-  return TRUE;
+  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    Window* window = Lookup(hWnd);
+    if (!window) return FALSE;
+    vek::user::PlaceWindow(*window, RECT{X, Y, FarEdge(X, nWidth), FarEdge(Y, nHeight)});
+    if (bRepaint) vek::user::InvalidateWhole(*window, true);
+    return TRUE;
+  });
 }
 
 WINBASEAPI BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
                                     UINT uFlags) {
-  Window* window = Lookup(hWnd);
-  if (!window) return FALSE;
-  RECT bounds = window->window_rect;
-  const int width = (uFlags & SWP_NOSIZE) ? bounds.right - bounds.left : cx;
-  const int height = (uFlags & SWP_NOSIZE) ? bounds.bottom - bounds.top : cy;
-  if (!(uFlags & SWP_NOMOVE)) {
-    bounds.left = X;
-    bounds.top = Y;
-  }
-  bounds.right = FarEdge(bounds.left, width);
-  bounds.bottom = FarEdge(bounds.top, height);
-  vek::user::PlaceWindow(*window, bounds);
-  if (!(uFlags & SWP_NOZORDER)) vek::user::Restack(hWnd, hWndInsertAfter);
+  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    Window* window = Lookup(hWnd);
+    if (!window) return FALSE;
+    RECT bounds = window->window_rect;
+    const int width = (uFlags & SWP_NOSIZE) ? bounds.right - bounds.left : cx;
+    const int height = (uFlags & SWP_NOSIZE) ? bounds.bottom - bounds.top : cy;
+    if (!(uFlags & SWP_NOMOVE)) {
+      bounds.left = X;
+      bounds.top = Y;
+    }
+    bounds.right = FarEdge(bounds.left, width);
+    bounds.bottom = FarEdge(bounds.top, height);
+    vek::user::PlaceWindow(*window, bounds);
+    if (!(uFlags & SWP_NOZORDER)) vek::user::Restack(hWnd, hWndInsertAfter);
 
-  // Showing activates unless asked not to; so does repositioning a shown window.
-  if (uFlags & SWP_HIDEWINDOW) {
-    vek::user::HideTopLevel(hWnd);
-  } else if (uFlags & SWP_SHOWWINDOW) {
-    vek::user::ShowTopLevel(hWnd, !(uFlags & SWP_NOACTIVATE), false);
-  } else if (!(uFlags & SWP_NOACTIVATE) && window->visible) {
-    vek::user::Activate(hWnd, WA_ACTIVE);
-  }
-  return TRUE;
+    // Showing activates unless asked not to; so does repositioning a shown window.
+    if (uFlags & SWP_HIDEWINDOW) {
+      vek::user::HideTopLevel(hWnd);
+    } else if (uFlags & SWP_SHOWWINDOW) {
+      vek::user::ShowTopLevel(hWnd, !(uFlags & SWP_NOACTIVATE), false);
+    } else if (!(uFlags & SWP_NOACTIVATE) && window->visible) {
+      vek::user::Activate(hWnd, WA_ACTIVE);
+    }
+    return TRUE;
+  });
 }

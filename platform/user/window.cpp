@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 #include "gdi/surface_dc.h"
 #include "kernel/handles.h"
+#include "kernel/no_throw.h"
 #include "user/activation.h"
 #include "user/display_state.h"
 #include "user/frame.h"
@@ -85,7 +87,12 @@ void PlaceWindow(Window& window, const RECT& requested) {
   window.window_rect = bounds;
   window.client_rect = ClientFromOuter(bounds, window.style, window.ex_style);
   if (resized) {
-    window.surface.Resize(Width(bounds), Height(bounds));
+    // A surface that cannot be had leaves the window empty: it shows nothing, and what is
+    // drawn onto it is clipped away.
+    try {
+      window.surface.Resize(Width(bounds), Height(bounds));
+    } catch (const std::bad_alloc&) {
+    }
     InvalidateWhole(window, true);
   }
   if (drivers::DisplayDriver* display = OpenedDisplay()) {
@@ -164,39 +171,43 @@ WINBASEAPI BOOL WINAPI IsWindowVisible(HWND hWnd) {
 }
 
 WINBASEAPI BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
-  const vek::user::Window* window = Lookup(hWnd);
-  if (!window) return FALSE;
-  const BOOL was_visible = window->visible;
-  switch (nCmdShow) {
-    case SW_HIDE:
-      vek::user::HideTopLevel(hWnd);
-      break;
-    case SW_SHOWNOACTIVATE:
-    case SW_SHOWNA:
-    case SW_SHOWMINNOACTIVE:
-      vek::user::ShowTopLevel(hWnd, false, false);
-      break;
-    default:
-      vek::user::ShowTopLevel(hWnd, true, false);
-      break;
-  }
-  return was_visible;
+  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    const vek::user::Window* window = Lookup(hWnd);
+    if (!window) return FALSE;
+    const BOOL was_visible = window->visible;
+    switch (nCmdShow) {
+      case SW_HIDE:
+        vek::user::HideTopLevel(hWnd);
+        break;
+      case SW_SHOWNOACTIVATE:
+      case SW_SHOWNA:
+      case SW_SHOWMINNOACTIVE:
+        vek::user::ShowTopLevel(hWnd, false, false);
+        break;
+      default:
+        vek::user::ShowTopLevel(hWnd, true, false);
+        break;
+    }
+    return was_visible;
+  });
 }
 
 WINBASEAPI BOOL WINAPI DestroyWindow(HWND hWnd) {
-  vek::user::Window* window = Lookup(hWnd);
-  if (!window || window->destroying) return FALSE;
-  window->destroying = true;
-  // As on the platform, a window loses activation and disappears before it is told that
-  // it is being destroyed. The object stays in the table until the end, so the messages
-  // below still find it.
-  vek::user::HideTopLevel(hWnd);
-  SendMessageA(hWnd, WM_DESTROY, 0, 0);
-  SendMessageA(hWnd, WM_NCDESTROY, 0, 0);
-  vek::gdi::ReleaseWindowDCs(hWnd);
-  if (vek::drivers::DisplayDriver* display = vek::user::OpenedDisplay()) display->DestroyWindow(window->display_id);
-  vek::user::MessageQueue::Get().DropFor(hWnd);
-  std::erase(vek::user::ZOrder(), hWnd);
-  vek::user::Table().Remove(hWnd);
-  return TRUE;
+  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    vek::user::Window* window = Lookup(hWnd);
+    if (!window || window->destroying) return FALSE;
+    window->destroying = true;
+    // As on the platform, a window loses activation and disappears before it is told that
+    // it is being destroyed. The object stays in the table until the end, so the messages
+    // below still find it.
+    vek::user::HideTopLevel(hWnd);
+    SendMessageA(hWnd, WM_DESTROY, 0, 0);
+    SendMessageA(hWnd, WM_NCDESTROY, 0, 0);
+    vek::gdi::ReleaseWindowDCs(hWnd);
+    if (vek::drivers::DisplayDriver* display = vek::user::OpenedDisplay()) display->DestroyWindow(window->display_id);
+    vek::user::MessageQueue::Get().DropFor(hWnd);
+    std::erase(vek::user::ZOrder(), hWnd);
+    vek::user::Table().Remove(hWnd);
+    return TRUE;
+  });
 }

@@ -168,7 +168,11 @@ TEST_F(ProgramTest, MissingPicture) {
   const auto calls = Journal();
   ASSERT_LT(Find(calls, "LoadImageA"), calls.size());
   EXPECT_EQ(calls[Find(calls, "LoadImageA")].result, 0u);
-  EXPECT_EQ(Find(calls, "ImageList_Draw"), calls.size());
+  // There is no image list either: a paint hands NULL on, which draws nothing.
+  for (std::size_t i = Find(calls, "ImageList_Draw"); i < calls.size(); i = Find(calls, "ImageList_Draw", i + 1)) {
+    EXPECT_EQ(calls[i].arguments[0], 0u);
+    EXPECT_EQ(calls[i].result, static_cast<std::uintptr_t>(FALSE));
+  }
 }
 
 // The teardown on the notification, in its order, whatever the notification says: the
