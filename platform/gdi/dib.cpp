@@ -16,8 +16,10 @@ std::uint32_t Extract(std::uint32_t value, std::uint32_t mask) {
   const int width = std::popcount(mask);
   const std::uint32_t v = (value & mask) >> shift;
   if (width >= 8) return v >> (width - 8);
-  const std::uint32_t max = (1u << width) - 1;
-  return (v * 255 + max / 2) / max;
+  // Narrower channels repeat their bits downwards, as other readers do: all ones stays 255.
+  std::uint32_t out = 0;
+  for (int filled = 0; filled < 8; filled += width) out |= filled + width <= 8 ? v << (8 - filled - width) : v >> (filled + width - 8);
+  return out & 0xFF;
 }
 
 // A channel of 0..255 put into a pixel's mask.
