@@ -48,6 +48,15 @@ put("bmp_file", "bitfields16.bmp", bmp(info(3, 2, 16, compression=3), struct.pac
 put("bmp_file", "v5_32.bmp", bmp(info(2, 2, 32, compression=3, size=124, masks=(0xff0000, 0xff00, 0xff)),
                                   b"\x10\x20\x30\x00\xff\xff\xff\x00\x01\x02\x03\x00\x00\x00\x00\x00"))
 put("bmp_file", "v4_24_gap.bmp", bmp(info(1, 1, 24, size=108), b"\x01\x02\x03\x00", offset_extra=6))
+# As everyday writers make them: RLE8 rows that run past the width (the padding encoded),
+# a table cut short by the pixels with no count of its own, 1-5-5-5 with alpha, V5 alpha.
+put("bmp_file", "rle8_past_width.bmp", bmp(info(5, 2, 8, compression=1, size_image=16),
+                                           b"\x08\x01\x00\x00\x00\x07\x02\x01\x02\x01\x02\x01\x02\x00\x00\x01", table(3)))
+put("bmp_file", "short_table.bmp", bmp(info(5, 3, 8), bytes([0, 1, 2, 1, 0, 0, 0, 0] * 3), table(3)))
+put("bmp_file", "argb1555.bmp", bmp(info(3, 2, 16, compression=3, size=124, masks=(0x7c00, 0x03e0, 0x001f)),
+                                    struct.pack("<HHHxxHHHxx", 0xffff, 0x8000, 0x7c1f, 0x03e0, 0x001f, 0x5555)))
+put("bmp_file", "v5_32_alpha.bmp", bmp(info(2, 2, 32, compression=3, size=124, masks=(0xff0000, 0xff00, 0xff)),
+                                       b"\x10\x20\x30\x80\xff\xff\xff\x00\x00\x00\x00\xff\x01\x02\x03\x7f"))
 put("bmp_file", "info52_565.bmp", bmp(info(2, 1, 16, compression=3, size=52, masks=(0xf800, 0x07e0, 0x001f)), b"\x00\xf8\xe0\x07"))
 
 # ---- Wave files
