@@ -1,10 +1,10 @@
 // image_list.cpp: image lists (ImageList_*) and InitCommonControls.
 //
-// An image list keeps each image as 0x00RRGGBB pixels with one transparency flag a pixel,
-// read from the bitmap through GDI when the image is added, so an image no longer depends
-// on the bitmap it came from. The colour flags (ILC_COLOR*) are kept but do not reduce the
-// stored colours: an image is brought to a context's format when it is drawn, as any
-// drawing is.
+// An image list keeps each image as a 24-bit bitmap of its own with a mask of one bit a
+// pixel, read from the bitmap through GDI row by row when the image is added, so an image
+// no longer depends on the bitmap it came from and costs little more than its pixels. The
+// colour flags (ILC_COLOR*) are kept but do not reduce the stored colours: an image is
+// brought to a context's format when it is drawn, row by row, as any drawing is.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -26,8 +26,13 @@ namespace vek::comctl {
 namespace {
 
 struct Image {
-  gdi::Picture picture;                  // cx × cy pixels
-  std::vector<std::uint8_t> transparent;  // one flag a pixel (all 0 in a list without mask)
+  gdi::Dib colors;                  // cx × cy, 24 bits a pixel
+  std::vector<std::uint8_t> mask;   // a bit a pixel, rows of (cx + 7) / 8 bytes: 1 is transparent
+  std::size_t mask_stride = 0;      // bytes of a mask row
+
+  bool Transparent(int x, int y) const {
+    return (mask[static_cast<std::size_t>(y) * mask_stride + static_cast<std::size_t>(x) / 8] >> (x % 8)) & 1;
+  }
 };
 
 struct ImageList {
@@ -49,32 +54,54 @@ std::uint32_t ToRgb(COLORREF color) {
 }
 
 // The images a bitmap holds side by side, each cx × cy; pixels beyond the bitmap count as
-// masked (or black without a mask). `mask_rgb` is the transparent colour, if any.
-std::vector<Image> SliceImages(const ImageList& list, const gdi::Picture& picture,
+// masked (or black without a mask). `mask_rgb` is the transparent colour, if any. The bitmap
+// is read one row at a time.
+std::vector<Image> SliceImages(const ImageList& list, const gdi::Dib& source,
                                std::optional<std::uint32_t> mask_rgb) {
   const bool masked = (list.flags & ILC_MASK) != 0;
-  const std::size_t pixels = static_cast<std::size_t>(list.cx) * static_cast<std::size_t>(list.cy);
-  std::vector<Image> images;
-  for (int left = 0; left + list.cx <= picture.width; left += list.cx) {
-    Image image;
-    image.picture.width = list.cx;
-    image.picture.height = list.cy;
-    image.picture.pixels.assign(pixels, 0);
-    image.transparent.assign(pixels, masked ? 1 : 0);
-    for (int y = 0; y < std::min(list.cy, picture.height); ++y) {
-      for (int x = 0; x < list.cx; ++x) {
-        const std::uint32_t rgb =
-            picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
-                           static_cast<std::size_t>(left + x)];
-        const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(list.cx) +
-                              static_cast<std::size_t>(x);
-        image.picture.pixels[i] = rgb;
-        image.transparent[i] = masked && mask_rgb && rgb == *mask_rgb ? 1 : 0;
+  const int count = source.width / list.cx;
+  std::vector<Image> images(static_cast<std::size_t>(count));
+  for (Image& image : images) {
+    image.colors = *gdi::MakeDib(list.cx, list.cy, 24);
+    image.mask_stride = (static_cast<std::size_t>(list.cx) + 7) / 8;
+    image.mask.assign(image.mask_stride * static_cast<std::size_t>(list.cy), masked ? 0xFF : 0);
+  }
+  const gdi::RowConverter rows(source);
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(source.width));
+  for (int y = 0; y < std::min(list.cy, source.height); ++y) {
+    rows.Convert(y, row.data());
+    for (int n = 0; n < count; ++n) {
+      Image& image = images[static_cast<std::size_t>(n)];
+      const std::uint32_t* from = row.data() + static_cast<std::size_t>(n) * static_cast<std::size_t>(list.cx);
+      std::uint8_t* to = image.colors.rows.data() + static_cast<std::size_t>(y) * image.colors.stride;
+      std::uint8_t* bits = image.mask.data() + static_cast<std::size_t>(y) * image.mask_stride;
+      std::fill_n(bits, image.mask_stride, 0);
+      for (int x = 0; x < list.cx; ++x, to += 3) {
+        const std::uint32_t rgb = from[x];
+        to[0] = static_cast<std::uint8_t>(rgb), to[1] = static_cast<std::uint8_t>(rgb >> 8), to[2] = static_cast<std::uint8_t>(rgb >> 16);
+        if (masked && mask_rgb && rgb == *mask_rgb) bits[x / 8] = static_cast<std::uint8_t>(bits[x / 8] | (1 << (x % 8)));
       }
     }
-    images.push_back(std::move(image));
   }
   return images;
+}
+
+// Draws an image row by row; `fill`, if any, takes the place of its masked pixels.
+bool DrawImage(const Image& image, HDC hdc, int x, int y, std::optional<std::uint32_t> fill) {
+  const gdi::RowConverter rows(image.colors);
+  const bool masked = !fill;
+  return gdi::DrawRows(hdc, x, y, image.colors.width, image.colors.height, masked,
+                       [&](int row, std::uint32_t* rgb, std::uint8_t* transparent) {
+                         rows.Convert(row, rgb);
+                         for (int i = 0; i < image.colors.width; ++i) {
+                           const bool clear = image.Transparent(i, row);
+                           if (masked) {
+                             transparent[i] = clear ? 1 : 0;
+                           } else if (clear) {
+                             rgb[i] = *fill;
+                           }
+                         }
+                       });
 }
 
 }  // namespace
@@ -118,16 +145,20 @@ WINBASEAPI int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COL
   return vek::NoThrow<int>(-1, [&]() -> int {
     ImageList* list = Lists().Find(himl);
     if (list == nullptr) return -1;
-    const auto picture = vek::gdi::ReadBitmapPixels(hbmImage);
-    if (!picture || picture->width < list->cx) return -1;
+    const vek::gdi::Dib* source = vek::gdi::BitmapDib(hbmImage);
+    if (source == nullptr || source->width < list->cx) return -1;
     std::optional<std::uint32_t> mask_rgb;
     if (crMask == CLR_DEFAULT) {
-      if (picture->height > 0) mask_rgb = picture->pixels[0];
+      vek::gdi::RowConverter rows(*source);
+      std::vector<std::uint32_t> top(static_cast<std::size_t>(source->width));
+      rows.Convert(0, top.data());
+      mask_rgb = top[0];
     } else if (crMask != CLR_NONE) {
       mask_rgb = vek::comctl::ToRgb(crMask);
     }
-    auto images = vek::comctl::SliceImages(*list, *picture, mask_rgb);
+    auto images = vek::comctl::SliceImages(*list, *source, mask_rgb);
     const int first = static_cast<int>(list->images.size());
+    list->images.reserve(list->images.size() + images.size());
     std::move(images.begin(), images.end(), std::back_inserter(list->images));
     return first;
   });
@@ -159,16 +190,10 @@ WINBASEAPI BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x,
     const ImageList* list = Lists().Find(himl);
     if (list == nullptr || i < 0 || static_cast<std::size_t>(i) >= list->images.size()) return FALSE;
     const vek::comctl::Image& image = list->images[static_cast<std::size_t>(i)];
-    if ((fStyle & ILD_TRANSPARENT) != 0 || list->background == CLR_NONE) {
-      return vek::gdi::DrawPixels(hdcDst, x, y, image.picture, &image.transparent) ? TRUE : FALSE;
-    }
     // ILD_NORMAL over a background colour: the masked pixels take that colour.
-    vek::gdi::Picture filled = image.picture;
-    const std::uint32_t background = vek::comctl::ToRgb(list->background);
-    for (std::size_t p = 0; p < filled.pixels.size(); ++p) {
-      if (image.transparent[p] != 0) filled.pixels[p] = background;
-    }
-    return vek::gdi::DrawPixels(hdcDst, x, y, filled, nullptr) ? TRUE : FALSE;
+    std::optional<std::uint32_t> fill;
+    if ((fStyle & ILD_TRANSPARENT) == 0 && list->background != CLR_NONE) fill = vek::comctl::ToRgb(list->background);
+    return vek::comctl::DrawImage(image, hdcDst, x, y, fill) ? TRUE : FALSE;
   });
 }
 

@@ -1,4 +1,5 @@
-// dib.cpp: reading and writing single pixels of a device-independent bitmap.
+// dib.cpp: reading and writing single pixels of a device-independent bitmap, and whole rows
+// of it as RGB.
 #include "gdi/dib.h"
 
 #include <bit>
@@ -103,6 +104,65 @@ void Dib::SetPixel(int x, int y, std::uint32_t rgb) {
     if (distance < best_distance) best = static_cast<std::uint32_t>(i), best_distance = distance;
   }
   SetIndex(x, y, best);
+}
+
+RowConverter::RowConverter(const Dib& dib) : dib_(dib) {
+  if (dib.bits <= 8) {
+    for (std::size_t i = 0; i < dib.colors.size() && i < colors_.size(); ++i) {
+      const RGBQUAD& c = dib.colors[i];
+      colors_[i] = Rgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    }
+    return;
+  }
+  plain32_ = dib.bits == 32 && dib.red_mask == 0xFF0000 && dib.green_mask == 0x00FF00 && dib.blue_mask == 0x0000FF;
+  const std::uint32_t masks[3] = {dib.red_mask, dib.green_mask, dib.blue_mask};
+  for (int c = 0; c < 3; ++c) {
+    Channel& channel = channels_[c];
+    if (masks[c] == 0) continue;
+    channel.shift = std::countr_zero(masks[c]);
+    channel.width = std::popcount(masks[c]);
+    if (channel.width < 8) {
+      for (std::uint32_t v = 0; v < (1u << channel.width); ++v) {
+        channel.wide[v] = static_cast<std::uint8_t>(Extract(v << channel.shift, masks[c]));
+      }
+    }
+  }
+}
+
+std::uint32_t RowConverter::Masked(std::uint32_t value) const {
+  std::uint32_t rgb = 0;
+  for (const Channel& c : channels_) {
+    const std::uint32_t v = c.width == 0 ? 0 : (value >> c.shift) & ((1ull << c.width) - 1);
+    rgb = (rgb << 8) | (c.width >= 8 ? v >> (c.width - 8) : c.wide[v]);
+  }
+  return rgb;
+}
+
+void RowConverter::Convert(int y, std::uint32_t* out) const {
+  const std::uint8_t* row = dib_.rows.data() + static_cast<std::size_t>(y) * dib_.stride;
+  const int width = dib_.width;
+  switch (dib_.bits) {
+    case 1:
+      for (int x = 0; x < width; ++x) out[x] = colors_[(row[x / 8] >> (7 - x % 8)) & 1];
+      break;
+    case 4:
+      for (int x = 0; x < width; ++x) out[x] = colors_[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF];
+      break;
+    case 8:
+      for (int x = 0; x < width; ++x) out[x] = colors_[row[x]];
+      break;
+    case 16:
+      for (int x = 0; x < width; ++x) out[x] = Masked(row[2 * x] | (row[2 * x + 1] << 8));
+      break;
+    case 24:
+      for (int x = 0; x < width; ++x, row += 3) out[x] = row[0] | (row[1] << 8) | (row[2] << 16);
+      break;
+    default:
+      for (int x = 0; x < width; ++x, row += 4) {
+        const std::uint32_t value = row[0] | (row[1] << 8) | (row[2] << 16) | (std::uint32_t{row[3]} << 24);
+        out[x] = plain32_ ? value & 0xFFFFFF : Masked(value);
+      }
+  }
 }
 
 std::optional<Dib> MakeDib(int width, int height, int bits) {

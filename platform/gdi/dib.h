@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,29 @@ struct Dib {
   void SetPixel(int x, int y, std::uint32_t rgb);   // nearest table colour when palettized
   std::uint32_t Index(int x, int y) const;          // the raw pixel value
   void SetIndex(int x, int y, std::uint32_t value);
+};
+
+// Turns rows of a bitmap into 0x00RRGGBB, with what that takes worked out once: the colour
+// of every index of a palettized bitmap (black past its table), and for masked pixels each
+// channel's place and the widening of narrow channels, so that a row is a tight loop.
+class RowConverter {
+ public:
+  explicit RowConverter(const Dib& dib);
+  // The dib.width pixels of row y (0 is the top) into `out`.
+  void Convert(int y, std::uint32_t* out) const;
+
+ private:
+  struct Channel {
+    int shift = 0;                        // of the mask's lowest bit
+    int width = 0;                        // bits in the mask
+    std::array<std::uint8_t, 256> wide{};  // 0..255 for each value of a channel under 8 bits
+  };
+  std::uint32_t Masked(std::uint32_t value) const;
+
+  const Dib& dib_;
+  std::array<std::uint32_t, 256> colors_{};  // depths up to 8: the colour of each index
+  Channel channels_[3];                      // 16 and 32 bits: red, green, blue
+  bool plain32_ = false;                     // 32 bits with the default masks
 };
 
 // A zeroed bitmap of that size and depth with the default masks of its depth and no colour

@@ -54,33 +54,65 @@ std::optional<Target> TargetOf(HDC hdc) {
 
 }  // namespace
 
-std::optional<Picture> ReadBitmapPixels(HBITMAP bitmap) {
+const Dib* BitmapDib(HBITMAP bitmap) {
   const Bitmap* b = Bitmaps().Find(bitmap);
-  if (b == nullptr) return std::nullopt;
+  return b ? &b->dib : nullptr;
+}
+
+std::optional<Picture> ReadBitmapPixels(HBITMAP bitmap) {
+  const Dib* dib = BitmapDib(bitmap);
+  if (dib == nullptr) return std::nullopt;
   Picture picture;
-  picture.width = b->dib.width;
-  picture.height = b->dib.height;
-  picture.pixels.reserve(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(b->dib.Pixel(x, y));
-  }
+  picture.width = dib->width;
+  picture.height = dib->height;
+  picture.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+  const RowConverter rows(*dib);
+  for (int y = 0; y < picture.height; ++y) rows.Convert(y, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width);
   return picture;
+}
+
+bool DrawRows(HDC hdc, int x, int y, int width, int height, bool masked, const RowSource& source) {
+  const auto target = TargetOf(hdc);
+  if (!target) return Contexts().Find(hdc) != nullptr;  // a context with nothing to draw into
+  const std::int64_t x0 = std::max<std::int64_t>(x, target->left), x1 = std::min<std::int64_t>(std::int64_t{x} + width, target->right);
+  const std::int64_t y0 = std::max<std::int64_t>(y, target->top), y1 = std::min<std::int64_t>(std::int64_t{y} + height, target->bottom);
+  if (x0 >= x1 || y0 >= y1) return true;
+  std::vector<std::uint32_t> rgb(static_cast<std::size_t>(width));
+  std::vector<std::uint8_t> transparent(masked ? static_cast<std::size_t>(width) : 0);
+  for (std::int64_t cy = y0; cy < y1; ++cy) {
+    source(static_cast<int>(cy - y), rgb.data(), masked ? transparent.data() : nullptr);
+    const std::size_t from = static_cast<std::size_t>(x0 - x), to = static_cast<std::size_t>(x1 - x);
+    if (target->surface != nullptr) {
+      // Straight into the surface's row.
+      drivers::Surface& s = *target->surface;
+      const std::size_t base = static_cast<std::size_t>(cy + target->dy) * static_cast<std::size_t>(s.width) +
+                               static_cast<std::size_t>(x + target->dx);
+      std::uint32_t* pixels = s.pixels.data() + base;
+      std::uint8_t* drawn = s.drawn.data() + base;
+      for (std::size_t i = from; i < to; ++i) {
+        if (masked && transparent[i] != 0) continue;
+        pixels[i] = rgb[i];
+        drawn[i] = 1;
+      }
+    } else {
+      for (std::size_t i = from; i < to; ++i) {
+        if (!masked || transparent[i] == 0) target->Put(x + static_cast<std::int64_t>(i), cy, rgb[i]);
+      }
+    }
+  }
+  return true;
 }
 
 bool DrawPixels(HDC hdc, int x, int y, const Picture& picture, const std::vector<std::uint8_t>* transparent) {
   const std::size_t count = static_cast<std::size_t>(std::max(picture.width, 0)) * static_cast<std::size_t>(std::max(picture.height, 0));
   if (picture.pixels.size() != count || (transparent != nullptr && transparent->size() != count)) return false;
-  const auto target = TargetOf(hdc);
-  if (!target) return Contexts().Find(hdc) != nullptr;  // a context with nothing to draw into
-  const std::int64_t x0 = std::max<std::int64_t>(x, target->left), x1 = std::min<std::int64_t>(std::int64_t{x} + picture.width, target->right);
-  const std::int64_t y0 = std::max<std::int64_t>(y, target->top), y1 = std::min<std::int64_t>(std::int64_t{y} + picture.height, target->bottom);
-  for (std::int64_t cy = y0; cy < y1; ++cy) {
-    for (std::int64_t cx = x0; cx < x1; ++cx) {
-      const std::size_t i = static_cast<std::size_t>(cy - y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(cx - x);
-      if (transparent == nullptr || (*transparent)[i] == 0) target->Put(cx, cy, picture.pixels[i]);
-    }
-  }
-  return true;
+  const auto width = static_cast<std::size_t>(picture.width);
+  return DrawRows(hdc, x, y, picture.width, picture.height, transparent != nullptr,
+                  [&](int row, std::uint32_t* rgb, std::uint8_t* flags) {
+                    const std::size_t at = static_cast<std::size_t>(row) * width;
+                    std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(at), width, rgb);
+                    if (flags != nullptr) std::copy_n(transparent->begin() + static_cast<std::ptrdiff_t>(at), width, flags);
+                  });
 }
 
 bool FillSolid(HDC hdc, const RECT& rect, COLORREF color) {
