@@ -29,10 +29,6 @@ struct Image {
   gdi::Dib colors;                  // cx × cy, 24 bits a pixel
   std::vector<std::uint8_t> mask;   // a bit a pixel, rows of (cx + 7) / 8 bytes: 1 is transparent
   std::size_t mask_stride = 0;      // bytes of a mask row
-
-  bool Transparent(int x, int y) const {
-    return (mask[static_cast<std::size_t>(y) * mask_stride + static_cast<std::size_t>(x) / 8] >> (x % 8)) & 1;
-  }
 };
 
 struct ImageList {
@@ -93,12 +89,20 @@ bool DrawImage(const Image& image, HDC hdc, int x, int y, std::optional<std::uin
   return gdi::DrawRows(hdc, x, y, image.colors.width, image.colors.height, masked,
                        [&](int row, std::uint32_t* rgb, std::uint8_t* transparent) {
                          rows.Convert(row, rgb);
-                         for (int i = 0; i < image.colors.width; ++i) {
-                           const bool clear = image.Transparent(i, row);
-                           if (masked) {
-                             transparent[i] = clear ? 1 : 0;
-                           } else if (clear) {
-                             rgb[i] = *fill;
+                         // The mask a byte (8 pixels) at a time: most bytes are all clear or all set.
+                         const std::uint8_t* bits = image.mask.data() + static_cast<std::size_t>(row) * image.mask_stride;
+                         const int width = image.colors.width;
+                         if (masked) std::fill_n(transparent, width, 0);
+                         for (int at = 0; at < width; at += 8) {
+                           const std::uint8_t byte = bits[at / 8];
+                           if (byte == 0) continue;
+                           for (int i = at; i < std::min(at + 8, width); ++i) {
+                             if (((byte >> (i - at)) & 1) == 0) continue;
+                             if (masked) {
+                               transparent[i] = 1;
+                             } else {
+                               rgb[i] = *fill;
+                             }
                            }
                          }
                        });

@@ -35,6 +35,11 @@ bool ReleaseSurfaceDC(HDC hdc) {
   return true;
 }
 
+bool SurfaceDCDrew(HDC hdc) {
+  const DeviceContext* dc = Contexts().Find(hdc);
+  return dc != nullptr && !dc->memory && dc->drew;
+}
+
 HWND SurfaceDCWindow(HDC hdc) {
   const DeviceContext* dc = Contexts().Find(hdc);
   return dc == nullptr || dc->memory ? nullptr : dc->window;

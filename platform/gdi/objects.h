@@ -36,6 +36,7 @@ struct DeviceContext {
   drivers::Surface* surface = nullptr;   // surface contexts: where they draw
   POINT origin{};                        // surface contexts: (0, 0) in surface coordinates
   SIZE extent{};                         // surface contexts: the drawable size from origin
+  bool drew = false;                     // surface contexts: pixels were drawn through it
   HBITMAP bitmap = nullptr;              // memory contexts: the selected bitmap
   HPALETTE palette = nullptr;            // the selected palette
   bool palette_background = true;        // selected to be realized as a background palette

@@ -28,6 +28,11 @@ struct Target {
   }
 };
 
+// Notes that a surface context drew, so that its release shows the drawing.
+void MarkDrawn(HDC hdc) {
+  if (DeviceContext* dc = Contexts().Find(hdc); dc != nullptr && !dc->memory) dc->drew = true;
+}
+
 std::optional<Target> TargetOf(HDC hdc) {
   DeviceContext* dc = Contexts().Find(hdc);
   if (dc == nullptr) return std::nullopt;
@@ -77,6 +82,7 @@ bool DrawRows(HDC hdc, int x, int y, int width, int height, bool masked, const R
   const std::int64_t x0 = std::max<std::int64_t>(x, target->left), x1 = std::min<std::int64_t>(std::int64_t{x} + width, target->right);
   const std::int64_t y0 = std::max<std::int64_t>(y, target->top), y1 = std::min<std::int64_t>(std::int64_t{y} + height, target->bottom);
   if (x0 >= x1 || y0 >= y1) return true;
+  MarkDrawn(hdc);
   std::vector<std::uint32_t> rgb(static_cast<std::size_t>(width));
   std::vector<std::uint8_t> transparent(masked ? static_cast<std::size_t>(width) : 0);
   for (std::int64_t cy = y0; cy < y1; ++cy) {
@@ -121,6 +127,7 @@ bool FillSolid(HDC hdc, const RECT& rect, COLORREF color) {
   const std::uint32_t rgb = (std::uint32_t{GetRValue(color)} << 16) | (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color);
   const std::int64_t x0 = std::max<std::int64_t>(rect.left, target->left), x1 = std::min<std::int64_t>(rect.right, target->right);
   const std::int64_t y0 = std::max<std::int64_t>(rect.top, target->top), y1 = std::min<std::int64_t>(rect.bottom, target->bottom);
+  if (x0 < x1 && y0 < y1) MarkDrawn(hdc);
   for (std::int64_t cy = y0; cy < y1; ++cy) {
     for (std::int64_t cx = x0; cx < x1; ++cx) target->Put(cx, cy, rgb);
   }

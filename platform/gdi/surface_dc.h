@@ -23,6 +23,9 @@ HDC CreateSurfaceDC(HWND window, drivers::Surface* surface, POINT origin, SIZE e
 // context (memory contexts are deleted with DeleteDC, and a second release fails).
 bool ReleaseSurfaceDC(HDC hdc);
 
+// True when pixels were drawn through the live surface context `hdc`.
+bool SurfaceDCDrew(HDC hdc);
+
 // The window a live surface context belongs to; NULL for memory contexts and dead handles.
 HWND SurfaceDCWindow(HDC hdc);
 

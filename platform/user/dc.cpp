@@ -2,7 +2,7 @@
 //
 // A client context has its origin at the client area's top-left corner and is not clipped
 // to the update region; a window context covers the whole window. Releasing a context of a
-// shown window hands what it drew to the display.
+// shown window that drew hands what it drew to the display.
 #include <windows.h>
 
 #include "gdi/surface_dc.h"
@@ -38,8 +38,9 @@ WINBASEAPI int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
   return vek::NoThrow<int>(0, [&]() -> int {
     const Window* window = Lookup(hWnd);
     if (!window || !hDC || vek::gdi::SurfaceDCWindow(hDC) != hWnd) return 0;
+    const bool drew = vek::gdi::SurfaceDCDrew(hDC);
     if (!vek::gdi::ReleaseSurfaceDC(hDC)) return 0;
-    vek::user::Present(*window);
+    if (drew) vek::user::Present(*window);
     return 1;
   });
 }

@@ -3,7 +3,7 @@
 // BeginPaint takes the update region (the window is valid from then on, so an invalidation
 // made while painting is kept for the next WM_PAINT), hands out a client context and sends
 // WM_ERASEBKGND when an erase is pending; EndPaint gives the context back and shows what
-// was drawn.
+// was drawn, if anything.
 #include "user/paint.h"
 
 #include <algorithm>
@@ -101,8 +101,12 @@ WINBASEAPI BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
     Window* window = Lookup(hWnd);
     if (!window) return FALSE;
     window->painting = RECT{};
-    if (lpPaint->hdc && vek::gdi::SurfaceDCWindow(lpPaint->hdc) == hWnd) vek::gdi::ReleaseSurfaceDC(lpPaint->hdc);
-    vek::user::Present(*window);
+    bool drew = false;
+    if (lpPaint->hdc && vek::gdi::SurfaceDCWindow(lpPaint->hdc) == hWnd) {
+      drew = vek::gdi::SurfaceDCDrew(lpPaint->hdc);
+      vek::gdi::ReleaseSurfaceDC(lpPaint->hdc);
+    }
+    if (drew) vek::user::Present(*window);
     return TRUE;
   });
 }

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The picture benchmarks of vek, on a private Xvfb with SDL's dummy sound driver, each
+# measured in one run of alternating rounds with the median quoted:
+#   1. the peak RSS of a whole popup run with a 2048 x 1536 24-bit picture above the same
+#      run with a 64 x 64 one, in copies of the big picture's pixel bytes (target at most
+#      3.5), and the same for a 118-byte file that claims 8192 x 8192 x 32;
+#   2. start to popup mapped with a 1024 x 768 24-bit picture against a 64 x 64 one
+#      (target at most 1.5).
+#
+# Usage: bench/pictures.sh   (VEK_BUILD_DIR: the build folder, default build/;
+# PICTURE_ROUNDS: rounds of each, default 9)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${VEK_BUILD_DIR:-$here/../build}
+rounds=${PICTURE_ROUNDS:-9}
+vek=$build/vek
+vek_reg=$build/vek-reg
+for tool in "$vek" "$vek_reg"; do
+  [ -x "$tool" ] || { echo "missing $tool: build it first" >&2; exit 1; }
+done
+if ! command -v Xvfb > /dev/null; then
+  echo "pictures: skipped, Xvfb is missing"
+  exit 0
+fi
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cc -O2 -o "$work/map_watch" "$here/map_watch.c" -lX11
+source "$here/../scripts/xvfb.sh"
+start_xvfb "$work"
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# One hive for each picture, all with the same short tone; the hives are read-only, so no
+# run stamps the day.
+python3 "$here/make_entries.py" media "$work/unused.bmp" "$work/sound.wav" 0.3
+python3 "$here/make_pictures.py" plain "$work/small.bmp" 64 64
+python3 "$here/make_pictures.py" plain "$work/medium.bmp" 1024 768
+python3 "$here/make_pictures.py" plain "$work/big.bmp" 2048 1536
+python3 "$here/make_pictures.py" claim "$work/claim.bmp"
+for picture in small medium big claim; do
+  python3 "$here/make_entries.py" reg 7 "$work/$picture.reg" "$work/$picture.bmp" "$work/sound.wav"
+  VEK_REGISTRY=$work/$picture.sqlite3 "$vek_reg" import "$work/$picture.reg" > /dev/null
+  chmod 0444 "$work/$picture.sqlite3"
+done
+run() { echo "--" "VEK_REGISTRY=$work/$1.sqlite3" SDL_AUDIODRIVER=dummy "$vek"; }
+
+# --- 1. Peak memory -----------------------------------------------------------------------
+
+# shellcheck disable=SC2046
+mapfile -t peak < <(python3 "$here/peak_rss.py" "$rounds" $(run small) $(run big) $(run claim))
+pixel_kib=$(( 2048 * 1536 * 3 / 1024 ))
+echo "1. peak RSS of a popup run: median of $rounds alternating rounds (KiB)"
+printf '   %-36s %9s\n' "64 x 64 x 24 picture" "${peak[0]}"
+printf '   %-36s %9s   %s copies of its %s KiB of pixels above it   (target at most 3.5)\n' \
+  "2048 x 1536 x 24 picture" "${peak[1]}" "$(ratio $(( peak[1] - peak[0] )) "$pixel_kib")" "$pixel_kib"
+printf '   %-36s %9s   %+d KiB against the 64 x 64 run\n' "118 bytes claiming 8192 x 8192 x 32" \
+  "${peak[2]}" "$(( peak[2] - peak[0] ))"
+
+# --- 2. Start to popup mapped -------------------------------------------------------------
+
+small_map=() medium_map=()
+for ((r = 0; r < rounds; r++)); do
+  read -r mapped _ _ < <("$work/map_watch" $(run small))
+  small_map+=("$mapped")
+  read -r mapped _ _ < <("$work/map_watch" $(run medium))
+  medium_map+=("$mapped")
+done
+m_small=$(printf '%s\n' "${small_map[@]}" | median)
+m_medium=$(printf '%s\n' "${medium_map[@]}" | median)
+echo
+echo "2. start to popup mapped on Xvfb: median of $rounds alternating rounds (microseconds)"
+printf '   %-36s %9s\n' "64 x 64 x 24 picture" "$m_small"
+printf '   %-36s %9s   ratio %s   (target at most 1.5)\n' "1024 x 768 x 24 picture" "$m_medium" "$(ratio "$m_medium" "$m_small")"
