@@ -64,18 +64,31 @@ std::vector<Image> SliceImages(const ImageList& list, const gdi::Dib& source,
   }
   const gdi::RowConverter rows(source);
   std::vector<std::uint32_t> row(static_cast<std::size_t>(source.width));
+  const bool match = masked && mask_rgb.has_value();
   for (int y = 0; y < std::min(list.cy, source.height); ++y) {
-    rows.Convert(y, row.data());
+    const std::uint8_t* source_row = source.rows.data() + static_cast<std::size_t>(y) * source.stride;
+    if (source.bits != 24) rows.Convert(y, row.data());
     for (int n = 0; n < count; ++n) {
       Image& image = images[static_cast<std::size_t>(n)];
-      const std::uint32_t* from = row.data() + static_cast<std::size_t>(n) * static_cast<std::size_t>(list.cx);
+      const std::size_t left = static_cast<std::size_t>(n) * static_cast<std::size_t>(list.cx);
       std::uint8_t* to = image.colors.rows.data() + static_cast<std::size_t>(y) * image.colors.stride;
       std::uint8_t* bits = image.mask.data() + static_cast<std::size_t>(y) * image.mask_stride;
+      if (source.bits == 24) {  // already in the image's format
+        std::copy_n(source_row + 3 * left, 3 * static_cast<std::size_t>(list.cx), to);
+      } else {
+        for (int x = 0; x < list.cx; ++x) {
+          const std::uint32_t rgb = row[left + static_cast<std::size_t>(x)];
+          to[3 * x] = static_cast<std::uint8_t>(rgb), to[3 * x + 1] = static_cast<std::uint8_t>(rgb >> 8);
+          to[3 * x + 2] = static_cast<std::uint8_t>(rgb >> 16);
+        }
+      }
+      // The mask from the image's own bytes, eight pixels to a byte.
       std::fill_n(bits, image.mask_stride, 0);
+      if (!match) continue;
+      const std::uint8_t b = static_cast<std::uint8_t>(*mask_rgb), g = static_cast<std::uint8_t>(*mask_rgb >> 8),
+                         r = static_cast<std::uint8_t>(*mask_rgb >> 16);
       for (int x = 0; x < list.cx; ++x, to += 3) {
-        const std::uint32_t rgb = from[x];
-        to[0] = static_cast<std::uint8_t>(rgb), to[1] = static_cast<std::uint8_t>(rgb >> 8), to[2] = static_cast<std::uint8_t>(rgb >> 16);
-        if (masked && mask_rgb && rgb == *mask_rgb) bits[x / 8] = static_cast<std::uint8_t>(bits[x / 8] | (1 << (x % 8)));
+        if (to[0] == b && to[1] == g && to[2] == r) bits[x / 8] = static_cast<std::uint8_t>(bits[x / 8] | (1 << (x % 8)));
       }
     }
   }
