@@ -7,7 +7,9 @@
 #   2. a run that reaches the entry read, in a hive of 65,535 entries against one of 7;
 #   3. vek-reg import of 65,535 entries against 7 (and 16,383), and its transactions;
 #   4. on Xvfb: start to popup mapped against start to exit of a no-op run, and the
-#      sound's end to the popup unmapped (SDL's dummy driver, a tone of known length).
+#      sound's end to the popup unmapped (SDL's dummy driver, a tone of known length);
+#   5. pictures (bench/pictures.sh): peak memory of big and hostile pictures, and time to
+#      the map of a big picture against a small one.
 #
 # Usage: bench/run.sh [ROUNDS]   (VEK_BUILD_DIR: the build folder, default build/)
 # ROUNDS (default 400) is the number of rounds of the short runs; the imports and the
@@ -172,4 +174,10 @@ printf '   %-32s %9s\n' "start to exit, no-op run" "$m_exit"
 printf '   %-32s %9s   ratio %s   (reported)\n' "start to popup mapped" "$m_map" "$(ratio "$m_map" "$m_exit")"
 printf '   %-32s %9s .. %s   (sound of %s; target at most 50000)\n' "sound's end to popup unmapped" \
   "$(printf '%s\n' "${lag_low[@]}" | median)" "$(printf '%s\n' "${lag_high[@]}" | median)" "$sound_us"
+
+# --- 5. Pictures: memory and time to the map (bench/pictures.sh) -------------------------
+
+echo
+echo "5. pictures:"
+VEK_BUILD_DIR=$build "$here/pictures.sh" | sed 's/^/   /'
 exit "$drivers_mapped"
