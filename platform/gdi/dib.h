@@ -12,7 +12,9 @@
 
 namespace vek::gdi {
 
-// The most pixels a bitmap may have (64 Mpixel): files that ask for more are refused.
+// The memory budget of any picture: at most 64 Mpixel, 256 MB as 32-bit pixels. Files that
+// ask for more are refused before anything is allocated for them; a run-length file can
+// claim this much from a few bytes, a plain one only with the rows to fill it.
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{64} << 20;
 
 struct Dib {
