@@ -129,14 +129,15 @@ std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> b, std::size_t keep) {
   b.resize(keep);
   return b;
 }
-// An 8-bit run-length file whose data is replaced by `runs`.
-std::vector<std::uint8_t> Rle8With(std::vector<std::uint8_t> runs) {
-  auto b = Rle8();
+// A run-length file of `bits` (8 or 4) whose data is replaced by `runs`.
+std::vector<std::uint8_t> RleWith(int bits, std::vector<std::uint8_t> runs) {
+  auto b = BuildBmp(Picture(HeaderKind::kInfo, bits, bits == 8 ? BI_RLE8 : BI_RLE4));
   const std::uint32_t offset = b[10] | (b[11] << 8) | (b[12] << 16) | (b[13] << 24);
   b.resize(offset);
   b.insert(b.end(), runs.begin(), runs.end());
   return With32(b, 34, static_cast<std::uint32_t>(runs.size()));
 }
+std::vector<std::uint8_t> Rle8With(std::vector<std::uint8_t> runs) { return RleWith(8, std::move(runs)); }
 
 // Offsets in a file with a BITMAPINFOHEADER.
 constexpr std::size_t kOffBits = 10, kWidth = 18, kHeight = 22, kPlanes = 26, kBitCount = 28,
@@ -215,16 +216,19 @@ TEST(BitmapFile, RunLengthGapsAreColourZero) {
 TEST(BitmapFile, RunLengthPastTheRowEndIsCut) {
   struct Case {
     const char* name;
+    int bits;
     std::vector<std::uint8_t> runs;  // into a 5 × 3 picture
   };
   const Case cases[] = {
-      {"encoded run", {8, 5, 0, 0, 1, 6, 0, 1}},
-      {"absolute run", {0, 7, 5, 5, 5, 5, 5, 9, 9, 0, 0, 0, 1, 6, 0, 1}},
-      {"run that starts past the end", {5, 5, 2, 9, 0, 0, 1, 6, 0, 1}},
+      {"RLE8 encoded run", 8, {8, 5, 0, 0, 1, 6, 0, 1}},
+      {"RLE8 absolute run", 8, {0, 7, 5, 5, 5, 5, 5, 9, 9, 0, 0, 0, 1, 6, 0, 1}},
+      {"RLE8 run that starts past the end", 8, {5, 5, 2, 9, 0, 0, 1, 6, 0, 1}},
+      {"RLE4 encoded run", 4, {8, 0x55, 0, 0, 1, 0x60, 0, 1}},
+      {"RLE4 absolute run", 4, {0, 7, 0x55, 0x55, 0x59, 0x90, 0, 0, 1, 0x60, 0, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto dib = vek::gdi::ParseBitmapFile(Rle8With(c.runs));
+    const auto dib = vek::gdi::ParseBitmapFile(RleWith(c.bits, c.runs));
     ASSERT_TRUE(dib.has_value());
     for (int x = 0; x < 5; ++x) EXPECT_EQ(dib->Index(x, 2), 5u) << "bottom row at " << x;
     EXPECT_EQ(dib->Index(0, 1), 6u);
