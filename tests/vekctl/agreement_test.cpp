@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "vek_fixture.h"
 #include "vekctl_run.h"
-#include "x_server.h"
 
 namespace {
 
@@ -52,14 +52,9 @@ std::string Reg(const Settings& s) {
 // "2026-12-05 12:00:00" as vekctl takes it.
 std::string Iso(const std::string& utc) { return utc.substr(0, 10) + "T" + utc.substr(11) + "Z"; }
 
-class Agreement : public ::testing::Test {
+// A private Xvfb and a folder with its hive for each test (vek_fixture.h).
+class Agreement : public vek::testing::VekTest {
  protected:
-  void SetUp() override {
-    if (!vek::testing::XServer::Available()) GTEST_SKIP() << "no Xvfb: vek cannot reach its popup";
-    server_ = vek::testing::XServer::Start("640x480x24");
-    ASSERT_TRUE(server_) << "Xvfb did not start";
-    folder_.UseDisplay(server_->name());
-  }
 
   // What vek did at `utc`: the entry whose picture it opened (nothing when none), and Day.
   struct VekRun {
@@ -81,9 +76,6 @@ class Agreement : public ::testing::Test {
     result.day = folder_.Day();
     return result;
   }
-
-  vektest::VekFolder folder_{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-  std::unique_ptr<vek::testing::XServer> server_;
 };
 
 // status names the entry vek shows, or nothing when vek shows none, predicts the stamp,

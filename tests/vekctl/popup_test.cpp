@@ -1,71 +1,45 @@
 // vekctl on a display: preview brings up vek's own popup with the entry's picture while its
 // sound plays (SDL's dummy driver), whatever the gates say, and leaves Day alone; status
 // says a popup would show when everything it needs is there.
-#include <gtest/gtest.h>
-#include <X11/Xlib.h>
-
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "vek_fixture.h"
 #include "vekctl_run.h"
-#include "x_client.h"
-#include "x_server.h"
 
 namespace {
 
 using vektest::Outcome;
 
-class VekctlOnDisplay : public ::testing::Test {
+// A private Xvfb watched for mapped windows (vek_fixture.h), and a hive with one entry.
+class VekctlOnDisplay : public vek::testing::VekTest {
  protected:
   void SetUp() override {
-    if (!vek::testing::XServer::Available()) GTEST_SKIP() << "no Xvfb: nothing to show on";
-    server_ = vek::testing::XServer::Start("640x480x24");
-    ASSERT_TRUE(server_) << "Xvfb did not start";
-    folder_.UseDisplay(server_->name());
-    x_ = XOpenDisplay(server_->name().c_str());
-    ASSERT_NE(x_, nullptr);
-    XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
-    XSync(x_, False);
-
+    VekTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const std::string dir = folder_.path().string();
     for (const std::vector<std::string>& make :
          {std::vector<std::string>{"convert", "-size", "48x24", "xc:red", "-type", "palette", "BMP3:" + dir + "/red.bmp"},
           std::vector<std::string>{"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", dir + "/tone.wav", "synth", "0.6", "sine", "440"}}) {
       ASSERT_EQ(folder_.Run(make).exit_code, 0);
     }
-    // Switched on, today stamped already, the start date long past: one entry.
+    // Switched on, the start date long past: one entry.
     ASSERT_EQ(vektest::Vekctl(folder_, {"add", dir + "/red.bmp", dir + "/tone.wav"}).exit_code, 0);
     ASSERT_EQ(vektest::Vekctl(folder_, {"on"}).exit_code, 0);
     ASSERT_EQ(vektest::Vekctl(folder_, {"schedule", "--first-day", "2026-01-01"}).exit_code, 0);
   }
-  void TearDown() override {
-    if (x_) XCloseDisplay(x_);
-  }
 
   // The size of the first window mapped while `child` runs, or nothing when none was.
   std::optional<SIZE> WatchForPopup(vektest::Child& child) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < give_up) {
-      while (XPending(x_)) {
-        XEvent event;
-        XNextEvent(x_, &event);
-        if (event.type == MapNotify) {
-          const RECT r = vek::testing::WindowBounds(x_, event.xmap.window);
-          return SIZE{r.right - r.left, r.bottom - r.top};
-        }
-      }
-      if (!child.Running()) return std::nullopt;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::size_t before = Mapped().size();
+    if (!WaitFor([&] { return Mapped().size() > before || !child.Running(); }, 20) ||
+        Mapped().size() == before) {
+      return std::nullopt;
     }
-    return std::nullopt;
+    const RECT r = GeometryOf(Mapped()[before]);
+    return SIZE{r.right - r.left, r.bottom - r.top};
   }
-
-  vektest::VekFolder folder_{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-  std::unique_ptr<vek::testing::XServer> server_;
-  ::Display* x_ = nullptr;
 };
 
 // The stamp holds today and the switch is off, yet preview shows the picture at its own
