@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +49,16 @@ std::string Reg(const Settings& s) {
   return reg;
 }
 
+// The entry number written right after `marker` in `text` ("3" in "entry 3: ..."), or
+// nothing when the marker is not there.
+std::optional<std::string> NumberAfter(const std::string& text, const std::string& marker) {
+  const std::size_t at = text.find(marker);
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t from = at + marker.size();
+  const std::size_t end = text.find_first_not_of("-0123456789", from);
+  return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
 // "2026-12-05 12:00:00" as vekctl takes it.
 std::string Iso(const std::string& utc) { return utc.substr(0, 10) + "T" + utc.substr(11) + "Z"; }
 
@@ -70,9 +80,7 @@ class Agreement : public vek::testing::VekTest {
     const Outcome run = child.Wait(std::chrono::seconds(20));
     EXPECT_EQ(run.exit_code, 0) << run.err;
     VekRun result;
-    const std::string opened = vektest::ReadFile(trace);
-    const std::regex picture("/nonexistent/vekctl-entry(-?[0-9]+)\\.bmp");
-    if (std::smatch match; std::regex_search(opened, match, picture)) result.entry = match[1];
+    result.entry = NumberAfter(vektest::ReadFile(trace), "/nonexistent/vekctl-entry");
     result.day = folder_.Day();
     return result;
   }
@@ -134,7 +142,6 @@ TEST_F(Agreement, StatusNamesWhatVekDoes) {
       {"start at midnight, day 7", midnight, "2026-12-08 00:00:00"},
       {"leap day", midnight, "2028-02-29 12:00:00"},
   };
-  const std::regex chosen("\n  chosen +entry (-?[0-9]+)");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(folder_.Import(Reg(c.settings)).exit_code, 0);
@@ -145,11 +152,8 @@ TEST_F(Agreement, StatusNamesWhatVekDoes) {
 
     const std::optional<std::string> day_before = folder_.Day();
     const VekRun vek = RunVek(c.now);
-    std::optional<std::string> said;
-    if (std::smatch match; std::regex_search(status.out, match, chosen) &&
-                           status.out.find(", which does not exist") == std::string::npos) {
-      said = match[1];
-    }
+    std::optional<std::string> said = NumberAfter(status.out, "\n  chosen     entry ");
+    if (status.out.find(", which does not exist") != std::string::npos) said.reset();
     EXPECT_EQ(said, vek.entry) << status.out;
     const bool stamps = status.out.find("so vek writes Day") != std::string::npos;
     EXPECT_EQ(stamps, vek.day != day_before) << status.out;
@@ -166,25 +170,25 @@ TEST_F(Agreement, PlanListsWhatVekShowsEachDay) {
   const Outcome plan = vektest::Vekctl(folder_, {"plan", "--from", "2026-11-30", "--days", "11"});
   ASSERT_EQ(plan.exit_code, 0) << plan.err;
 
-  const std::regex line("\n  (\\d{4}-\\d\\d-\\d\\d) \\w{3}  ([^\n]*)");
-  const std::regex split("before (\\d\\d:\\d\\d:\\d\\d) UTC, (.*); from then, (.*)");
-  const std::regex entry("^entry (-?[0-9]+):");
-  auto said = [&](const std::string& text) -> std::optional<std::string> {
-    std::smatch match;
-    if (std::regex_search(text, match, entry)) return match[1];
-    return std::nullopt;
+  // Each day's line: "  2026-12-02 Wed  TEXT", where TEXT is "entry N: ...", "nothing (...)"
+  // or "before HH:MM:SS UTC, TEXT; from then, TEXT".
+  auto said = [](const std::string& text) -> std::optional<std::string> {
+    if (text.rfind("entry ", 0) != 0) return std::nullopt;
+    return NumberAfter(text, "entry ");
   };
   int days = 0;
-  for (auto it = std::sregex_iterator(plan.out.begin(), plan.out.end(), line);
-       it != std::sregex_iterator(); ++it, ++days) {
-    const std::string date = (*it)[1];
-    const std::string text = (*it)[2];
-    SCOPED_TRACE(date + ": " + text);
-    std::smatch halves;
+  std::istringstream lines(plan.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 18 || line.rfind("  20", 0) != 0) continue;
+    ++days;
+    const std::string date = line.substr(2, 10);
+    const std::string text = line.substr(18);
+    SCOPED_TRACE(line);
     std::vector<std::pair<std::string, std::optional<std::string>>> checks;  // time, entry
-    if (std::regex_match(text, halves, split)) {
-      checks.push_back({date + " 00:00:05", said(halves[2])});
-      checks.push_back({date + " " + std::string(halves[1]), said(halves[3])});
+    const std::size_t then = text.find("; from then, ");
+    if (text.rfind("before ", 0) == 0 && then != std::string::npos) {
+      checks.push_back({date + " 00:00:05", said(text.substr(21, then - 21))});
+      checks.push_back({date + " " + text.substr(7, 8), said(text.substr(then + 13))});
     } else {
       checks.push_back({date + " 00:00:05", said(text)});
       checks.push_back({date + " 23:59:00", said(text)});
