@@ -161,14 +161,17 @@ TEST_F(Agreement, StatusNamesWhatVekDoes) {
 }
 
 // Each day of the plan shows what vek shows at its first start that day; a start date at
-// another hour than midnight splits a day in two, and both halves agree with vek.
+// another hour than midnight splits a day in two, and both halves agree with vek. The plan
+// leaves the hive as it was.
 TEST_F(Agreement, PlanListsWhatVekShowsEachDay) {
   Settings evening;
   evening.start = "2026-12-01 20:00:00";
   evening.entries = {"-1", "0", "1", "2", "4", "5", "6"};  // 3 missing: that day shows nothing
   ASSERT_EQ(folder_.Import(Reg(evening)).exit_code, 0);
+  const std::string before = folder_.Export();
   const Outcome plan = vektest::Vekctl(folder_, {"plan", "--from", "2026-11-30", "--days", "11"});
   ASSERT_EQ(plan.exit_code, 0) << plan.err;
+  EXPECT_EQ(folder_.Export(), before) << "plan changed the hive";
 
   // Each day's line: "  2026-12-02 Wed  TEXT", where TEXT is "entry N: ...", "nothing (...)"
   // or "before HH:MM:SS UTC, TEXT; from then, TEXT".
