@@ -240,6 +240,7 @@ int PrintStatus(std::uint64_t at) {
 void PrintPlan(std::uint64_t from, int days) {
   DryRun run;
   FileNotes notes;
+  bool switched_off = false;  // some day found the switch off
   const std::uint64_t first = from - from % kUnitsPerDay;
   std::cout << "What the first start of vek shows each day (UTC dates):\n";
   for (int i = 0; i < days; ++i) {
@@ -255,7 +256,9 @@ void PrintPlan(std::uint64_t from, int days) {
       }
     }
     std::cout << "  " << FormatDate(day) << " " << FormatWeekday(day) << "  " << line << "\n";
+    switched_off = switched_off || early.state != 1;
   }
+  if (switched_off) std::cout << "The switch is off: vekctl on turns vek on.\n";
 }
 
 }  // namespace vekctl
