@@ -159,17 +159,23 @@ int PrintStatus(std::uint64_t at) {
   // The daily gate.
   if (d.daily_gate_ran) {
     const std::string today = "today is day " + DayOfMonth(at) + " of the month (UTC)";
+    std::string stamp_text = Spoken(stamp);
+    if (stamp && stamp->type == REG_DWORD && stamp->bytes.size() == 4 &&
+        (stamp->bytes[2] != 0 || stamp->bytes[3] != 0)) {
+      stamp_text += " (vek compares only its low 16 bits, " +
+                    std::to_string(stamp->bytes[0] | stamp->bytes[1] << 8) + ")";
+    }
     if (!d.stamp_reached) {
       lines.push_back({"once a day ", today + "; vek cannot write its day stamp (" +
                                           (run.hive_read_only() ? "the registry is read-only"
                                                                 : "the key Vek is missing") +
                                           "), so this gate lets every start through"});
     } else if (d.new_day) {
-      lines.push_back({"once a day ", today + " and the stamp Day is " + Spoken(stamp) +
+      lines.push_back({"once a day ", today + " and the stamp Day is " + stamp_text +
                                           ": the first start today, so vek writes Day " +
                                           DayOfMonth(at) + " and goes on"});
     } else {
-      lines.push_back({"once a day ", today + " and the stamp Day is " + Spoken(stamp) +
+      lines.push_back({"once a day ", today + " and the stamp Day is " + stamp_text +
                                           ": today's popup was already shown (or its day used "
                                           "up), so vek stops here. Show it again today with: "
                                           "vekctl again"});
