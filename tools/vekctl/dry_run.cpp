@@ -154,7 +154,6 @@ DryRun::~DryRun() {
 template <typename Steps>
 Decision DryRun::Run(std::uint64_t at, Steps steps) {
   Decision decision;
-  decision.at = at;
   ResetProgram();
   vek::kernel::SetClock(at);
   vek::testing::StartRegistryJournal();

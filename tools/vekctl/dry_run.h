@@ -14,7 +14,6 @@ namespace vekctl {
 
 // What one run did.
 struct Decision {
-  std::uint64_t at = 0;                      // the instant the clock was held at
   DWORD state = 0;                           // what ReadState returned
   bool daily_gate_ran = false;               // State was 1, so CheckAndStampDay ran
   bool new_day = false;                      // ... and let the run through
