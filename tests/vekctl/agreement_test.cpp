@@ -4,6 +4,7 @@
 // whether vek stamps the day. The entries' files do not exist, so each popup ends at once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -87,12 +88,14 @@ class Agreement : public vek::testing::VekTest {
 };
 
 // status names the entry vek shows, or nothing when vek shows none, predicts the stamp,
-// exits 1 (nothing here can show: the files are missing) and leaves the hive as it was.
+// exits 1 (nothing here can show: the files are missing) and leaves the hive as it was; a
+// hive vek cannot write lets vek through its daily gate, and status knows it.
 TEST_F(Agreement, StatusNamesWhatVekDoes) {
   struct Case {
     const char* what;
     Settings settings;
-    std::string now;  // UTC
+    std::string now;         // UTC
+    bool read_only = false;  // the hive without its owner's write bit
   };
   Settings off;
   off.state = "dword:00000002";
@@ -141,10 +144,12 @@ TEST_F(Agreement, StatusNamesWhatVekDoes) {
       {"start date past 2^63", huge_start, "2026-12-09 10:00:00"},
       {"start at midnight, day 7", midnight, "2026-12-08 00:00:00"},
       {"leap day", midnight, "2028-02-29 12:00:00"},
+      {"read-only hive, stamped today", stamped, "2026-12-09 10:00:00", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(folder_.Import(Reg(c.settings)).exit_code, 0);
+    if (c.read_only) std::filesystem::permissions(folder_.hive(), std::filesystem::perms::owner_read);
     const std::string before = folder_.Export();
     const Outcome status = vektest::Vekctl(folder_, {"status", "--at", Iso(c.now)});
     EXPECT_EQ(status.exit_code, 1) << status.out << status.err;
