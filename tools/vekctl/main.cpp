@@ -6,6 +6,7 @@
 // 2 a usage or system error. Errors go to stderr; changes are quiet unless --verbose.
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
