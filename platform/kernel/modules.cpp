@@ -8,8 +8,8 @@
 #include <climits>
 #include <string>
 
-#ifndef VEK_MODULE_DIR
-#error "VEK_MODULE_DIR names the installed module folder"
+#if !defined(VEK_MODULE_DIR) || !defined(VEK_MODULE_DIR_FROM_BIN)
+#error "VEK_MODULE_DIR names the installed module folder, VEK_MODULE_DIR_FROM_BIN the same seen from the installed executables"
 #endif
 
 namespace vek {
@@ -29,8 +29,13 @@ std::string ExecutableFolder() {
 
 void* ModuleEntryPoint(const char* file_name, const char* symbol) {
   const std::string folder = ExecutableFolder();
-  const std::string candidates[] = {folder.empty() ? std::string{} : folder + file_name,
-                                    std::string(VEK_MODULE_DIR "/") + file_name};
+  // The build folder keeps modules beside the executables; an installed tree keeps them in
+  // its own module folder, found from the executable first, so that a tree installed or
+  // unpacked under another prefix than the configured one still finds its own modules.
+  const std::string candidates[] = {
+      folder.empty() ? std::string{} : folder + file_name,
+      folder.empty() ? std::string{} : folder + VEK_MODULE_DIR_FROM_BIN "/" + file_name,
+      std::string(VEK_MODULE_DIR "/") + file_name};
   for (const std::string& path : candidates) {
     // Only absolute paths: a module is never searched for along the library path.
     if (path.empty() || path.front() != '/') continue;

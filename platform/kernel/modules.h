@@ -3,7 +3,8 @@
 // The real display and audio drivers live in modules of their own (vek-x11.so, vek-sdl.so),
 // opened only when first needed, so that a run which never shows a window or plays a sound
 // never maps libX11 or libSDL2. A module is looked for next to the running executable (the
-// build folder, or a copied install), then in the installed module folder.
+// build folder, or a copied install), then in the module folder of the tree the executable
+// lies in (../lib/vek from bin/), then in the configured module folder.
 #pragma once
 
 namespace vek {

@@ -1,15 +1,12 @@
 // testing.h: the kernel's hooks for tests.
 #pragma once
 
-#include <cstdint>
+#include "kernel/clock.h"
 
 namespace vek::testing {
 
-// From now on GetSystemTime reports this instant (a FILETIME count, 100-nanosecond units
-// since 1 January 1601 UTC; a count of 2^63 or more as the last valid one) instead of
-// reading the real clock.
-void SetClock(std::uint64_t count);
-// GetSystemTime reads the real clock again.
-void UseRealClock();
+// The clock held at an instant, and the real clock again (kernel/clock.h).
+using kernel::SetClock;
+using kernel::UseRealClock;
 
 }  // namespace vek::testing

@@ -7,7 +7,7 @@
 // arithmetic done on 400-year cycles (146,097 days each), so every date maps exactly.
 //
 // The clock is CLOCK_REALTIME, so that a preloaded clock (faketime) sets it for the whole
-// program; tests set it through testing.h instead.
+// program; tools and tests hold it at an instant through clock.h instead.
 #include <time.h>
 
 #include <algorithm>
@@ -17,7 +17,7 @@
 
 #include <windows.h>
 
-#include "kernel/testing.h"
+#include "kernel/clock.h"
 
 namespace vek::kernel {
 namespace {
@@ -31,9 +31,9 @@ constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
 constexpr int kLastYear = 30827;  // the last year that fields may name on input
 constexpr int kDaysPer400Years = 146'097;
 
-// The test clock: a valid count to report, or the sentinel for "read the real clock".
+// The held clock: a valid count to report, or the sentinel for "read the real clock".
 constexpr std::uint64_t kRealClock = ~std::uint64_t{0};
-std::atomic<std::uint64_t> test_clock{kRealClock};
+std::atomic<std::uint64_t> held_clock{kRealClock};
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -120,22 +120,17 @@ std::optional<std::uint64_t> CountFromFields(const SYSTEMTIME& fields) {
 }
 
 }  // namespace
+
+void SetClock(std::uint64_t count) { held_clock.store(std::min(count, kLastValidCount)); }
+void UseRealClock() { held_clock.store(kRealClock); }
+
 }  // namespace vek::kernel
-
-namespace vek::testing {
-
-void SetClock(std::uint64_t count) {
-  kernel::test_clock.store(std::min(count, kernel::kLastValidCount));
-}
-void UseRealClock() { kernel::test_clock.store(kernel::kRealClock); }
-
-}  // namespace vek::testing
 
 using namespace vek::kernel;
 
 WINBASEAPI void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime) {
   if (lpSystemTime == nullptr) return;
-  const std::uint64_t set = test_clock.load();
+  const std::uint64_t set = held_clock.load();
   FieldsFromCount(set == kRealClock ? RealClockCount() : set, *lpSystemTime);
 }
 

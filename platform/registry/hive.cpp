@@ -244,9 +244,11 @@ void Hive::Disconnect() {
   outerActive_ = false;
 }
 
+std::string Hive::Path() const { return override_ ? *override_ : PathFromEnvironment(); }
+
 LSTATUS Hive::Connect() {
   if (db_) return ERROR_SUCCESS;
-  path_ = override_ ? *override_ : PathFromEnvironment();
+  path_ = Path();
   if (path_.empty()) return ERROR_FILE_NOT_FOUND;
   struct stat st{};
   if (stat(path_.c_str(), &st) != 0) return FromErrno(errno);

@@ -44,6 +44,9 @@ class Hive {
   // Points the layer at `path` (std::nullopt: the path from the environment again). The
   // connection is closed; a new one is opened on next use.
   void UsePath(std::optional<std::string> path);
+  // The file the layer uses: the one UsePath() named, else the one from the environment
+  // ("" when there is none).
+  std::string Path() const;
   // Changes every time UsePath() does: keys opened earlier belong to another hive.
   std::uint64_t Generation() const { return generation_; }
   // Changes after every write made by this process: enumeration snapshots compare it.
