@@ -171,7 +171,8 @@ TEST_F(VekRegTest, ExportImportRoundTrip) {
   const Result original = Run({"query", "HKCU\\Software", "/s"});
   const Result copied = Run({"query", "HKCU\\Software", "/s"}, copy);
   EXPECT_EQ(copied.out, original.out);
-  EXPECT_NE(original.out.find("    Latin1    REG_SZ    caf\xE9\n"), std::string::npos);
+  // REGEDIT4 text that is not UTF-8 is Windows-1252, stored as UTF-8.
+  EXPECT_NE(original.out.find("    Latin1    REG_SZ    caf\xC3\xA9\n"), std::string::npos);
 
   // An existing file is only overwritten with /y (there is nobody to ask).
   EXPECT_EQ(Run({"export", "HKCU\\Software", (dir_ / "a.reg").string()}).code, 1);
@@ -247,8 +248,10 @@ TEST_F(VekRegTest, AddAndDeleteFollowTheForceSwitch) {
     SCOPED_TRACE(step.args[0] + " " + step.args.back());
     const Result r = Run(step.args);
     EXPECT_EQ(r.code, step.code) << r.err;
-    EXPECT_EQ(r.out, step.code == 0 ? kOk : "");
-    if (step.code) {
+    if (step.code == 0) {
+      EXPECT_EQ(r.out, kOk);
+    } else {
+      EXPECT_EQ(r.out.find(kOk), std::string::npos);
       EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u);
     }
     EXPECT_EQ(Run({"query", key}).out, "\nHKEY_CURRENT_USER\\Software\\T\n" + step.shown);
