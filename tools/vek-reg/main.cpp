@@ -75,8 +75,11 @@ std::string Explain(LSTATUS rc) {
     case ERROR_INVALID_PARAMETER:
     case ERROR_KEY_DELETED:
       return Describe(rc);
-    default:
-      return Describe(rc) + " (hive: " + path + ")";
+    default: {
+      std::string text = Describe(rc);
+      if (text.back() == '.') text.pop_back();
+      return text + " (hive: " + path + ").";
+    }
   }
 }
 
@@ -636,8 +639,9 @@ int Import(const std::vector<std::string>& args) {
                   ": The value has no key to go to. Nothing was imported."};
   }
   // Anything else is the hive's doing, not the file's.
-  const std::string where = imported.line ? " (at line " + std::to_string(imported.line) + " of " + path + ")" : "";
-  throw Failure{Explain(imported.status) + where + " Nothing was imported."};
+  const std::string where =
+      imported.line ? " (the hive failed at line " + std::to_string(imported.line) + " of " + path + ")" : "";
+  throw Failure{Explain(imported.status) + " Nothing was imported" + where + "."};
 }
 
 int Export(const std::vector<std::string>& args) {
