@@ -206,12 +206,11 @@ constexpr const char* kSchemaRows =
     "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_master ORDER BY type, name";
 
 // The rows of kSchemaRows, one string, or nothing when they cannot be read.
-std::optional<std::string> SchemaRows(sqlite3* db) {
+std::optional<std::string> SchemaRows(sqlite3* db, int* rc) {
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, kSchemaRows, -1, &stmt, nullptr) != SQLITE_OK) return std::nullopt;
+  if ((*rc = sqlite3_prepare_v2(db, kSchemaRows, -1, &stmt, nullptr)) != SQLITE_OK) return std::nullopt;
   std::string rows;
-  int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  while ((*rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     for (int column = 0; column < 4; ++column) {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
       rows.append(text ? text : "").push_back('\x1f');
@@ -219,22 +218,24 @@ std::optional<std::string> SchemaRows(sqlite3* db) {
     rows.push_back('\n');
   }
   sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) return std::nullopt;
+  if (*rc != SQLITE_DONE) return std::nullopt;
+  *rc = SQLITE_OK;
   return rows;
 }
 
-// The rows a hive made by kSchema has, from a database made for the purpose in memory.
-const std::string& ExpectedSchemaRows() {
-  static const std::string rows = [] {
+// The rows a hive made by kSchema has, from a database made for the purpose in memory
+// (kept once made; nothing when memory ran out).
+std::optional<std::string> ExpectedSchemaRows() {
+  static std::optional<std::string> rows;
+  if (!rows) {
     sqlite3* db = nullptr;
-    std::string made;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
         sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
-      made = SchemaRows(db).value_or("");
+      int rc = SQLITE_OK;
+      rows = SchemaRows(db, &rc);
     }
     sqlite3_close(db);
-    return made;
-  }();
+  }
   return rows;
 }
 
@@ -328,6 +329,7 @@ LSTATUS Hive::Connect() {
   if (db_) return ERROR_SUCCESS;
   problem_.clear();
   path_ = Path();
+  LSTATUS unreadable = ERROR_SUCCESS;
   if (path_.empty()) {
     return Fail(ERROR_FILE_NOT_FOUND,
                 "There is no place for the hive: neither HOME nor XDG_CONFIG_HOME is set"
@@ -364,7 +366,7 @@ LSTATUS Hive::Connect() {
   db_ = db;
   static_assert(std::size(kSqlText) == kSqlCount);
   stmts_.assign(kSqlCount, nullptr);
-  switch (Identify()) {
+  switch (Identify(&unreadable)) {
     case Identity::kOurs:
       stamped_ = true;
       return ERROR_SUCCESS;
@@ -374,7 +376,7 @@ LSTATUS Hive::Connect() {
       return ERROR_SUCCESS;
     case Identity::kUnreadable:
       Disconnect();
-      return ERROR_BUSY;
+      return unreadable;
     case Identity::kNewer:
       Disconnect();
       return Fail(ERROR_FILE_NOT_FOUND, "was made by a newer version of vek (its schema is newer)");
@@ -386,16 +388,24 @@ LSTATUS Hive::Connect() {
 }
 
 // One statement on a stamped hive; the schema is compared only for a file without a stamp.
-Hive::Identity Hive::Identify() {
+// A file that cannot be read now (locked, memory ran out) is kUnreadable, with *status
+// saying why; one that SQLite cannot read at all is no hive.
+Hive::Identity Hive::Identify(LSTATUS* status) {
+  auto unreadable = [status](int rc) {
+    const int code = rc & 0xFF;
+    if (code != SQLITE_BUSY && code != SQLITE_LOCKED && code != SQLITE_NOMEM && code != SQLITE_IOERR) {
+      return false;
+    }
+    *status = FromSqlite(rc);
+    return true;
+  };
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v3(db_, kSqlText[kIdentity], -1, SQLITE_PREPARE_PERSISTENT, &stmt,
-                         nullptr) != SQLITE_OK) {
-    return Identity::kForeign;
-  }
+  int rc = sqlite3_prepare_v3(db_, kSqlText[kIdentity], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  if (rc != SQLITE_OK) return unreadable(rc) ? Identity::kUnreadable : Identity::kForeign;
   stmts_[kIdentity] = stmt;
   Use q(stmt);
-  const int rc = q.Step();
-  if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) return Identity::kUnreadable;
+  rc = q.Step();
+  if (unreadable(rc)) return Identity::kUnreadable;
   if (rc != SQLITE_ROW) return Identity::kForeign;
   const std::int64_t application = sqlite3_column_int64(stmt, 0);
   const std::int64_t version = sqlite3_column_int64(stmt, 1);
@@ -403,10 +413,15 @@ Hive::Identity Hive::Identify() {
     return version <= kSchemaVersion ? Identity::kOurs : Identity::kNewer;
   }
   if (application != 0 || version != 0) return Identity::kForeign;
-  const std::optional<std::string> rows = SchemaRows(db_);
-  if (!rows) return Identity::kForeign;
+  const std::optional<std::string> rows = SchemaRows(db_, &rc);
+  if (!rows) return unreadable(rc) ? Identity::kUnreadable : Identity::kForeign;
   if (rows->empty()) return Identity::kBlank;
-  return *rows == ExpectedSchemaRows() ? Identity::kUnstamped : Identity::kForeign;
+  const std::optional<std::string> expected = ExpectedSchemaRows();
+  if (!expected) {
+    *status = ERROR_OUTOFMEMORY;
+    return Identity::kUnreadable;
+  }
+  return *rows == *expected ? Identity::kUnstamped : Identity::kForeign;
 }
 
 LSTATUS Hive::Fail(LSTATUS status, std::string problem) {
