@@ -24,20 +24,44 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr std::int32_t kApplicationId = 0x56656B52;
 constexpr int kSchemaVersion = 1;
 
+// The two tables, as CREATE TABLE takes them and as sqlite_master keeps them after
+// "CREATE TABLE ".
+#define VEK_KEYS_TABLE                       \
+  "keys("                                    \
+  " id INTEGER PRIMARY KEY AUTOINCREMENT,"   \
+  " parent INTEGER NOT NULL,"                \
+  " name TEXT NOT NULL COLLATE NOCASE,"      \
+  " UNIQUE(parent, name))"
+#define VEK_VALS_TABLE                       \
+  "vals("                                    \
+  " seq INTEGER PRIMARY KEY,"                \
+  " key INTEGER NOT NULL,"                   \
+  " name TEXT NOT NULL COLLATE NOCASE,"      \
+  " type INTEGER NOT NULL,"                  \
+  " data BLOB NOT NULL,"                     \
+  " UNIQUE(key, name))"
+
 constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS keys("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " parent INTEGER NOT NULL,"
-    " name TEXT NOT NULL COLLATE NOCASE,"
-    " UNIQUE(parent, name));"
-    "CREATE TABLE IF NOT EXISTS vals("
-    " seq INTEGER PRIMARY KEY,"
-    " key INTEGER NOT NULL,"
-    " name TEXT NOT NULL COLLATE NOCASE,"
-    " type INTEGER NOT NULL,"
-    " data BLOB NOT NULL,"
-    " UNIQUE(key, name));"
+    "CREATE TABLE IF NOT EXISTS " VEK_KEYS_TABLE ";"
+    "CREATE TABLE IF NOT EXISTS " VEK_VALS_TABLE ";"
     "INSERT OR IGNORE INTO keys(id, parent, name) VALUES(1, 0, '');";
+
+// What kSchemaRows lists for a file made by kSchema: type, name, table and SQL of each
+// entry, each field ended by 0x1F and each row by a line feed.
+constexpr const char* kSchemaMade =
+    "index\x1fsqlite_autoindex_keys_1\x1fkeys\x1f\x1f\n"
+    "index\x1fsqlite_autoindex_vals_1\x1fvals\x1f\x1f\n"
+    "table\x1fkeys\x1fkeys\x1f" "CREATE TABLE " VEK_KEYS_TABLE "\x1f\n"
+    "table\x1fsqlite_sequence\x1fsqlite_sequence\x1f" "CREATE TABLE sqlite_sequence(name,seq)\x1f\n"
+    "table\x1fvals\x1fvals\x1f" "CREATE TABLE " VEK_VALS_TABLE "\x1f\n";
+#undef VEK_KEYS_TABLE
+#undef VEK_VALS_TABLE
+
+// The file's header: where SQLite keeps user_version and application_id (big-endian).
+constexpr std::size_t kHeaderBytes = 100;
+constexpr std::size_t kUserVersionAt = 60;
+constexpr std::size_t kApplicationIdAt = 68;
+constexpr char kSqliteMagic[] = "SQLite format 3";
 
 // The hive's file: $VEK_REGISTRY, else the XDG configuration folder (an empty string when
 // there is no home to put it in).
@@ -139,8 +163,8 @@ std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
 }  // namespace
 
 enum Hive::Sql : int {
-  kIdentity,
   kFindKey,
+  kFindStored,
   kInsertKey,
   kKeyExists,
   kReadValue,
@@ -164,21 +188,21 @@ enum Hive::Sql : int {
 
 // What a file is: ours (stamped), a hive of ours from before the stamp, an empty
 // database, a newer hive of ours, or something else.
-enum class Hive::Identity { kOurs, kUnstamped, kBlank, kNewer, kForeign, kUnreadable };
+enum class Hive::Identity { kOurs, kUnstamped, kBlank, kNewer, kForeign };
 
 namespace {
 
 constexpr const char* kSqlText[] = {
-    "SELECT (SELECT application_id FROM pragma_application_id),"
-    " (SELECT user_version FROM pragma_user_version)",
+    "SELECT id FROM keys WHERE parent = ?1 AND name = ?2",
     "SELECT id, name FROM keys WHERE parent = ?1 AND name = ?2",
     "INSERT INTO keys(parent, name) VALUES(?1, ?2)",
     "SELECT 1 FROM keys WHERE id = ?1",
-    // The size comes from the record's header, and a blob that does not fit in ?3 bytes is
-    // never read (length() and typeof() of a column leave its content alone).
-    "SELECT type, size, CASE WHEN size <= ?3 THEN data END FROM"
-    " (SELECT type, data, CASE WHEN typeof(data) = 'blob' THEN length(data)"
-    " ELSE length(CAST(data AS BLOB)) END AS size FROM vals WHERE key = ?1 AND name = ?2)",
+    // The size of a blob comes from the record's header, and one that does not fit in ?3
+    // bytes is never read (length() of a blob column leaves its content alone). Data that
+    // is no blob (a hand-edited file) counts characters, never more than its bytes: read,
+    // it gives its true size.
+    "SELECT type, length(data), CASE WHEN length(data) <= ?3 THEN data END"
+    " FROM vals WHERE key = ?1 AND name = ?2",
     "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
     " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
     "DELETE FROM vals WHERE key = ?1 AND name = ?2",
@@ -220,22 +244,6 @@ std::optional<std::string> SchemaRows(sqlite3* db, int* rc) {
   sqlite3_finalize(stmt);
   if (*rc != SQLITE_DONE) return std::nullopt;
   *rc = SQLITE_OK;
-  return rows;
-}
-
-// The rows a hive made by kSchema has, from a database made for the purpose in memory
-// (kept once made; nothing when memory ran out).
-std::optional<std::string> ExpectedSchemaRows() {
-  static std::optional<std::string> rows;
-  if (!rows) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
-      int rc = SQLITE_OK;
-      rows = SchemaRows(db, &rc);
-    }
-    sqlite3_close(db);
-  }
   return rows;
 }
 
@@ -329,7 +337,6 @@ LSTATUS Hive::Connect() {
   if (db_) return ERROR_SUCCESS;
   problem_.clear();
   path_ = Path();
-  LSTATUS unreadable = ERROR_SUCCESS;
   if (path_.empty()) {
     return Fail(ERROR_FILE_NOT_FOUND,
                 "There is no place for the hive: neither HOME nor XDG_CONFIG_HOME is set"
@@ -339,6 +346,12 @@ LSTATUS Hive::Connect() {
   if (stat(path_.c_str(), &st) != 0) return FromErrno(errno);
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_BADDB, "is a directory, not a hive file");
   if (!S_ISREG(st.st_mode)) return Fail(ERROR_BADDB, "is not a regular file");
+  Identity identity = Identity::kBlank;
+  if (LSTATUS rc = ReadHeader(&identity); rc != ERROR_SUCCESS) return rc;
+  if (identity == Identity::kForeign) return Fail(ERROR_FILE_NOT_FOUND, "is not a vek registry hive");
+  if (identity == Identity::kNewer) {
+    return Fail(ERROR_FILE_NOT_FOUND, "was made by a newer version of vek (its schema is newer)");
+  }
   // The owner's write bit decides, also for root, whom the kernel would let write anyway.
   readOnly_ = (st.st_mode & S_IWUSR) == 0;
   // A relative name gets "./" so that it can never be taken for a URI.
@@ -354,7 +367,7 @@ LSTATUS Hive::Connect() {
       sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
   (void)configured;
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
     return FromSqlite(rc);
@@ -366,62 +379,55 @@ LSTATUS Hive::Connect() {
   db_ = db;
   static_assert(std::size(kSqlText) == kSqlCount);
   stmts_.assign(kSqlCount, nullptr);
-  switch (Identify(&unreadable)) {
-    case Identity::kOurs:
-      stamped_ = true;
-      return ERROR_SUCCESS;
-    case Identity::kUnstamped:
-    case Identity::kBlank:
-      stamped_ = false;
-      return ERROR_SUCCESS;
-    case Identity::kUnreadable:
-      Disconnect();
-      return unreadable;
-    case Identity::kNewer:
-      Disconnect();
-      return Fail(ERROR_FILE_NOT_FOUND, "was made by a newer version of vek (its schema is newer)");
-    case Identity::kForeign:
-      break;
+  stamped_ = identity == Identity::kOurs;
+  if (identity != Identity::kUnstamped) return ERROR_SUCCESS;
+  // No stamp: ours only with exactly our tables, or none at all.
+  const std::optional<std::string> rows = SchemaRows(db_, &rc);
+  if (!rows) {
+    Disconnect();
+    const int code = rc & 0xFF;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_NOMEM || code == SQLITE_IOERR) {
+      return FromSqlite(rc);
+    }
+  } else if (rows->empty() || *rows == kSchemaMade) {
+    return ERROR_SUCCESS;
+  } else {
+    Disconnect();
   }
-  Disconnect();
   return Fail(ERROR_FILE_NOT_FOUND, "is not a vek registry hive");
 }
 
-// One statement on a stamped hive; the schema is compared only for a file without a stamp.
-// A file that cannot be read now (locked, memory ran out) is kUnreadable, with *status
-// saying why; one that SQLite cannot read at all is no hive.
-Hive::Identity Hive::Identify(LSTATUS* status) {
-  auto unreadable = [status](int rc) {
-    const int code = rc & 0xFF;
-    if (code != SQLITE_BUSY && code != SQLITE_LOCKED && code != SQLITE_NOMEM && code != SQLITE_IOERR) {
-      return false;
-    }
-    *status = FromSqlite(rc);
-    return true;
+// The identity from the file's first bytes, without SQL: a stamped hive costs one read.
+// An empty file is a blank hive; a file with SQLite's header but neither number is
+// kUnstamped, for its tables to decide.
+LSTATUS Hive::ReadHeader(Identity* identity) {
+  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FromErrno(errno);
+  unsigned char header[kHeaderBytes];
+  ssize_t got;
+  do {
+    got = pread(fd, header, sizeof header, 0);
+  } while (got < 0 && errno == EINTR);
+  const int error = errno;
+  close(fd);
+  if (got < 0) return FromErrno(error);
+  auto number = [&header](std::size_t at) {
+    return static_cast<std::uint32_t>(header[at]) << 24 | header[at + 1] << 16 |
+           header[at + 2] << 8 | header[at + 3];
   };
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v3(db_, kSqlText[kIdentity], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-  if (rc != SQLITE_OK) return unreadable(rc) ? Identity::kUnreadable : Identity::kForeign;
-  stmts_[kIdentity] = stmt;
-  Use q(stmt);
-  rc = q.Step();
-  if (unreadable(rc)) return Identity::kUnreadable;
-  if (rc != SQLITE_ROW) return Identity::kForeign;
-  const std::int64_t application = sqlite3_column_int64(stmt, 0);
-  const std::int64_t version = sqlite3_column_int64(stmt, 1);
-  if (application == kApplicationId) {
-    return version <= kSchemaVersion ? Identity::kOurs : Identity::kNewer;
+  if (got == 0) {
+    *identity = Identity::kBlank;
+  } else if (static_cast<std::size_t>(got) < kHeaderBytes ||
+             std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) != 0) {
+    *identity = Identity::kForeign;
+  } else if (number(kApplicationIdAt) == static_cast<std::uint32_t>(kApplicationId)) {
+    *identity = number(kUserVersionAt) <= kSchemaVersion ? Identity::kOurs : Identity::kNewer;
+  } else if (number(kApplicationIdAt) == 0 && number(kUserVersionAt) == 0) {
+    *identity = Identity::kUnstamped;
+  } else {
+    *identity = Identity::kForeign;
   }
-  if (application != 0 || version != 0) return Identity::kForeign;
-  const std::optional<std::string> rows = SchemaRows(db_, &rc);
-  if (!rows) return unreadable(rc) ? Identity::kUnreadable : Identity::kForeign;
-  if (rows->empty()) return Identity::kBlank;
-  const std::optional<std::string> expected = ExpectedSchemaRows();
-  if (!expected) {
-    *status = ERROR_OUTOFMEMORY;
-    return Identity::kUnreadable;
-  }
-  return *rows == *expected ? Identity::kUnstamped : Identity::kForeign;
+  return ERROR_SUCCESS;
 }
 
 LSTATUS Hive::Fail(LSTATUS status, std::string problem) {
@@ -657,13 +663,15 @@ LSTATUS Hive::ReadValue(KeyId key, std::string_view name, std::size_t room,
   const auto most = static_cast<std::int64_t>(std::min<std::size_t>(room, INT64_MAX));
   const int rc = q.Int(1, key).Text(2, name).Int(3, most).Step();
   if (rc == SQLITE_ROW) {
-    const auto size = static_cast<std::size_t>(sqlite3_column_int64(*q, 1));
+    auto size = static_cast<std::size_t>(sqlite3_column_int64(*q, 1));
     const BYTE* data = nullptr;
     if (sqlite3_column_type(*q, 2) != SQLITE_NULL) {
       data = static_cast<const BYTE*>(sqlite3_column_blob(*q, 2));
+      size = static_cast<std::size_t>(sqlite3_column_bytes(*q, 2));
       if (!data && size > 0) return ERROR_OUTOFMEMORY;
       static const BYTE kEmpty = 0;
       if (!data) data = &kEmpty;
+      if (size > room) data = nullptr;
     }
     use(static_cast<DWORD>(sqlite3_column_int64(*q, 0)), size, data);
     return ERROR_SUCCESS;
@@ -781,7 +789,7 @@ LSTATUS Hive::Walk(std::string_view path, bool deep, TreeVisitor& visitor) {
   if (!SplitPath(path, &names)) return ERROR_FILE_NOT_FOUND;
   sqlite3_stmt* find = nullptr;
   sqlite3_stmt* children = nullptr;
-  if (LSTATUS rc = Prepare(kFindKey, &find); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = Prepare(kFindStored, &find); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = Prepare(kChildren, &children); rc != ERROR_SUCCESS) return rc;
   ReadTransaction read(*this);
   if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;

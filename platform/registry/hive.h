@@ -122,7 +122,7 @@ class Hive {
   class ReadTransaction;
 
   LSTATUS Connect();
-  Identity Identify(LSTATUS* status);
+  LSTATUS ReadHeader(Identity* identity);
   LSTATUS Fail(LSTATUS status, std::string problem);
   LSTATUS MakeHive();
   void Disconnect();
