@@ -35,10 +35,21 @@ inline const char* NameProblem(std::string_view name, bool key) {
   return nullptr;
 }
 
-// What is wrong with a key path of `depth` levels below HKEY_CURRENT_USER whose names are
-// already split, or nullptr.
-inline const char* DepthProblem(std::size_t depth) {
-  return depth > kMaxDepth ? "the key is more than 512 levels deep" : nullptr;
+// What is wrong with a key `levels` deep below HKEY_CURRENT_USER, or nullptr.
+inline const char* DepthProblem(std::size_t levels) {
+  return levels > kMaxDepth ? "the key is more than 512 levels deep" : nullptr;
+}
+
+// What is wrong with a key path below HKEY_CURRENT_USER (names separated by single
+// backslashes, "" for the root itself), or nullptr.
+inline const char* KeyPathProblem(std::string_view path) {
+  std::size_t levels = 0;
+  for (std::string_view names = path; !names.empty(); ++levels) {
+    const std::size_t end = names.find('\\');
+    if (const char* problem = NameProblem(names.substr(0, end), true)) return problem;
+    names = end == std::string_view::npos ? std::string_view() : names.substr(end + 1);
+  }
+  return DepthProblem(levels);
 }
 
 }  // namespace vek::registry

@@ -136,15 +136,7 @@ KeyName ParseKey(const std::string& arg) {
 
 // Refuses a key path that the hive could not hold, naming the limit.
 void CheckKeyPath(const KeyName& key) {
-  std::size_t levels = 0;
-  for (std::string_view names = key.path; !names.empty(); ++levels) {
-    const std::size_t end = names.find('\\');
-    if (const char* problem = vek::registry::NameProblem(names.substr(0, end), true)) {
-      throw Failure{"Invalid key name " + key.full + ": " + problem + "."};
-    }
-    names = end == std::string_view::npos ? std::string_view() : names.substr(end + 1);
-  }
-  if (const char* problem = vek::registry::DepthProblem(levels)) {
+  if (const char* problem = vek::registry::KeyPathProblem(key.path)) {
     throw Failure{"Invalid key name " + key.full + ": " + problem + "."};
   }
 }
@@ -436,17 +428,10 @@ class ExportWriter : public vek::registry::TreeVisitor {
 
   LSTATUS Key(std::string_view path) override {
     current_ = vekreg::FullName(path);
-    std::size_t levels = path.empty() ? 0 : 1;
-    for (std::string_view names = path; !names.empty();) {
-      const std::size_t end = names.find('\\');
-      if (const char* problem = vek::registry::NameProblem(names.substr(0, end), true)) {
-        return Stop("the key " + current_ + " cannot be exported: " + problem);
-      }
-      names = end == std::string_view::npos ? std::string_view() : names.substr(end + 1);
-      levels += end != std::string_view::npos;
-    }
-    if (const char* problem = vek::registry::DepthProblem(levels)) {
-      return Stop("the key " + current_ + " cannot be exported: " + problem);
+    if (const char* problem = vek::registry::KeyPathProblem(path)) {
+      // A key too deep is named by the first levels only.
+      const std::string shown = current_.size() > 200 ? current_.substr(0, 200) + "..." : current_;
+      return Stop("the key " + shown + " cannot be exported: " + problem);
     }
     return writer_.Key(current_) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
   }

@@ -137,15 +137,7 @@ std::optional<Error> KeyPath(std::string_view full, std::string* out) {
   if (!rest.empty() && (rest.front() == '\\' || rest.find("\\\\") != std::string_view::npos)) {
     return Error{"a key name is empty"};
   }
-  std::size_t levels = 0;
-  for (std::string_view names = rest; !names.empty(); ++levels) {
-    const std::size_t end = names.find('\\');
-    if (const char* problem = vek::registry::NameProblem(names.substr(0, end), true)) {
-      return Error{problem};
-    }
-    names = end == std::string_view::npos ? std::string_view() : names.substr(end + 1);
-  }
-  if (const char* problem = vek::registry::DepthProblem(levels)) return Error{problem};
+  if (const char* problem = vek::registry::KeyPathProblem(rest)) return Error{problem};
   *out = std::string(rest);
   return std::nullopt;
 }
