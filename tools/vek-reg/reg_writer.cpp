@@ -4,6 +4,7 @@
 #include "reg_writer.h"
 
 #include <cstdio>
+#include <functional>
 
 #include "text16.h"
 
@@ -34,23 +35,32 @@ bool IsPlainString(std::uint32_t type, std::span<const std::uint8_t> data) {
   return true;
 }
 
-void AppendHex(std::string& out, std::size_t lineStart, std::span<const std::uint8_t> data) {
+// The text of a value line goes on to the file in pieces of about this many bytes, so that
+// a large value is never held as one line of text.
+constexpr std::size_t kPieceBytes = 64 << 10;
+
+// Hex bytes, wrapped as the editor wraps them; `column` is where the line stands when they
+// start. `spill` takes the text so far whenever it grows past kPieceBytes.
+void AppendHex(std::string& out, std::size_t column, std::span<const std::uint8_t> data,
+               const std::function<void(std::string&)>& spill) {
   for (std::size_t i = 0; i < data.size(); ++i) {
     char byte[4];
     std::snprintf(byte, sizeof byte, "%02x", data[i]);
     out += byte;
+    column += 2;
     if (i + 1 == data.size()) break;
     out += ',';
-    if (out.size() - lineStart >= kWrapColumn) {
+    if (++column >= kWrapColumn) {
       out += "\\\r\n  ";
-      lineStart = out.size() - 2;
+      column = 2;
+      if (out.size() >= kPieceBytes) spill(out);
     }
   }
 }
 
 // One value line (with its continuation lines) into `out`.
 void AppendValue(std::string& out, std::string_view name, std::uint32_t type,
-                 std::span<const std::uint8_t> data) {
+                 std::span<const std::uint8_t> data, const std::function<void(std::string&)>& spill) {
   const std::size_t lineStart = out.size();
   out += name.empty() ? "@" : Quoted(name);
   out += '=';
@@ -62,17 +72,18 @@ void AppendValue(std::string& out, std::string_view name, std::uint32_t type,
     out += text;
   } else if (type == kRegBinary) {
     out += "hex:";
-    AppendHex(out, lineStart, data);
+    AppendHex(out, out.size() - lineStart, data, spill);
   } else {
     char prefix[24];
     std::snprintf(prefix, sizeof prefix, "hex(%x):", type);
     out += prefix;
     const bool text = type == kRegSz || type == kRegExpandSz || type == kRegMultiSz;
     if (text) {
-      AppendHex(out, lineStart,
-                ToUtf16(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
+      AppendHex(out, out.size() - lineStart,
+                ToUtf16(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())),
+                spill);
     } else {
-      AppendHex(out, lineStart, data);
+      AppendHex(out, out.size() - lineStart, data, spill);
     }
   }
   out += "\r\n";
@@ -110,7 +121,10 @@ bool RegWriter::Key(std::string_view path) {
 bool RegWriter::Value(std::string_view name, std::uint32_t type,
                       std::span<const std::uint8_t> data) {
   std::string line;
-  AppendValue(line, name, type, data);
+  AppendValue(line, name, type, data, [this](std::string& text) {
+    Append(text);
+    text.clear();
+  });
   return Append(line);
 }
 
