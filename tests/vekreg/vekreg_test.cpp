@@ -529,6 +529,13 @@ TEST_F(VekRegTest, ConventionsOfReg) {
   // The export names the key as stored, whatever spelling was typed.
   EXPECT_NE(Read(dir_ / "e.reg").find(Utf16("[HKEY_CURRENT_USER\\Software\\MyCo]").substr(2)), std::string::npos);
 
+  // An export over a file keeps the file's mode.
+  ASSERT_EQ(chmod((dir_ / "e.reg").c_str(), 0600), 0);
+  ASSERT_EQ(Run({"export", key, (dir_ / "e.reg").string(), "/y"}).code, 0);
+  struct stat st{};
+  ASSERT_EQ(stat((dir_ / "e.reg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
   // A hive that cannot be written is blamed, by its path, not the .reg file.
   ASSERT_EQ(chmod(hive_.c_str(), 0400), 0);
   const Result r = Run({"import", (dir_ / "in.reg").string()});

@@ -645,9 +645,12 @@ int Export(const std::vector<std::string>& args) {
   std::string temporary = path + ".XXXXXX";
   Descriptor out(mkstemp(temporary.data()));
   if (out.get() < 0) throw Failure{"Cannot write " + path + ": " + std::strerror(errno) + "."};
+  // The file keeps the mode it had; a new one gets the mode the umask leaves.
   const mode_t mask = umask(0);
   umask(mask);
-  bool written = fchmod(out.get(), 0666 & ~mask) == 0;
+  struct stat old{};
+  const mode_t mode = stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~mask;
+  bool written = fchmod(out.get(), mode) == 0;
   vekreg::RegWriter writer([&](std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
       const ssize_t put = write(out.get(), bytes.data(), bytes.size());
