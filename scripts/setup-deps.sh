@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps imagemagick
   faketime valgrind hyperfine sox python3
-  strace mandoc lintian dpkg-dev file
+  strace mandoc lintian dpkg-dev file time
 )
 
 missing=()

@@ -9,6 +9,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "registry/limits.h"
 
 namespace vek::registry {
 
@@ -16,23 +20,48 @@ namespace {
 
 // How long a writer or reader waits for another process's lock before giving up.
 constexpr int kBusyTimeoutMs = 5000;
-// The longest name of one key, in bytes.
-constexpr std::size_t kMaxKeyName = 255;
+// The file's identity: PRAGMA application_id ("VekR") and user_version.
+constexpr std::int32_t kApplicationId = 0x56656B52;
+constexpr int kSchemaVersion = 1;
+
+// The two tables, as CREATE TABLE takes them and as sqlite_master keeps them after
+// "CREATE TABLE ".
+#define VEK_KEYS_TABLE                       \
+  "keys("                                    \
+  " id INTEGER PRIMARY KEY AUTOINCREMENT,"   \
+  " parent INTEGER NOT NULL,"                \
+  " name TEXT NOT NULL COLLATE NOCASE,"      \
+  " UNIQUE(parent, name))"
+#define VEK_VALS_TABLE                       \
+  "vals("                                    \
+  " seq INTEGER PRIMARY KEY,"                \
+  " key INTEGER NOT NULL,"                   \
+  " name TEXT NOT NULL COLLATE NOCASE,"      \
+  " type INTEGER NOT NULL,"                  \
+  " data BLOB NOT NULL,"                     \
+  " UNIQUE(key, name))"
 
 constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS keys("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " parent INTEGER NOT NULL,"
-    " name TEXT NOT NULL COLLATE NOCASE,"
-    " UNIQUE(parent, name));"
-    "CREATE TABLE IF NOT EXISTS vals("
-    " seq INTEGER PRIMARY KEY,"
-    " key INTEGER NOT NULL,"
-    " name TEXT NOT NULL COLLATE NOCASE,"
-    " type INTEGER NOT NULL,"
-    " data BLOB NOT NULL,"
-    " UNIQUE(key, name));"
+    "CREATE TABLE IF NOT EXISTS " VEK_KEYS_TABLE ";"
+    "CREATE TABLE IF NOT EXISTS " VEK_VALS_TABLE ";"
     "INSERT OR IGNORE INTO keys(id, parent, name) VALUES(1, 0, '');";
+
+// What kSchemaRows lists for a file made by kSchema: type, name, table and SQL of each
+// entry, each field ended by 0x1F and each row by a line feed.
+constexpr const char* kSchemaMade =
+    "index\x1fsqlite_autoindex_keys_1\x1fkeys\x1f\x1f\n"
+    "index\x1fsqlite_autoindex_vals_1\x1fvals\x1f\x1f\n"
+    "table\x1fkeys\x1fkeys\x1f" "CREATE TABLE " VEK_KEYS_TABLE "\x1f\n"
+    "table\x1fsqlite_sequence\x1fsqlite_sequence\x1f" "CREATE TABLE sqlite_sequence(name,seq)\x1f\n"
+    "table\x1fvals\x1fvals\x1f" "CREATE TABLE " VEK_VALS_TABLE "\x1f\n";
+#undef VEK_KEYS_TABLE
+#undef VEK_VALS_TABLE
+
+// The file's header: where SQLite keeps user_version and application_id (big-endian).
+constexpr std::size_t kHeaderBytes = 100;
+constexpr std::size_t kUserVersionAt = 60;
+constexpr std::size_t kApplicationIdAt = 68;
+constexpr char kSqliteMagic[] = "SQLite format 3";
 
 // The hive's file: $VEK_REGISTRY, else the XDG configuration folder (an empty string when
 // there is no home to put it in).
@@ -49,17 +78,23 @@ std::string PathFromEnvironment() {
   return base + "/vek/registry.sqlite3";
 }
 
-// Makes each missing folder on the way to `file`, mode 0700.
-bool MakeFolders(const std::string& file) {
+// Makes each missing folder on the way to `file`, mode 0700; on a failure *failed is the
+// folder that could not be made.
+bool MakeFolders(const std::string& file, std::string* failed) {
   for (std::size_t slash = file.find('/', 1); slash != std::string::npos;
        slash = file.find('/', slash + 1)) {
-    const std::string folder = file.substr(0, slash);
-    if (mkdir(folder.c_str(), 0700) == 0) {
-      if (chmod(folder.c_str(), 0700) != 0) return false;
+    *failed = file.substr(0, slash);
+    struct stat st{};
+    if (mkdir(failed->c_str(), 0700) == 0) {
+      if (chmod(failed->c_str(), 0700) != 0) return false;
     } else if (errno != EEXIST) {
+      return false;
+    } else if (stat(failed->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      errno = ENOTDIR;
       return false;
     }
   }
+  failed->clear();
   return true;
 }
 
@@ -118,10 +153,18 @@ LSTATUS FromSqlite(int code) {
   }
 }
 
+// A text column as a view (a NULL of a hand-edited file is empty).
+std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  if (!text) return {};
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))};
+}
+
 }  // namespace
 
 enum Hive::Sql : int {
   kFindKey,
+  kFindStored,
   kInsertKey,
   kKeyExists,
   kReadValue,
@@ -131,18 +174,35 @@ enum Hive::Sql : int {
   kDeleteTreeKeys,
   kSubkeyNames,
   kValueNames,
+  kParentOf,
+  kChildren,
+  kValueSeqs,
+  kValueAt,
   kBeginRead,
   kEndRead,
+  kBeginWrite,
+  kSavepoint,
+  kRelease,
   kSqlCount
 };
+
+// What a file is: ours (stamped), a hive of ours from before the stamp, an empty
+// database, a newer hive of ours, or something else.
+enum class Hive::Identity { kOurs, kUnstamped, kBlank, kNewer, kForeign };
 
 namespace {
 
 constexpr const char* kSqlText[] = {
     "SELECT id FROM keys WHERE parent = ?1 AND name = ?2",
+    "SELECT id, name FROM keys WHERE parent = ?1 AND name = ?2",
     "INSERT INTO keys(parent, name) VALUES(?1, ?2)",
     "SELECT 1 FROM keys WHERE id = ?1",
-    "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2",
+    // The size of a blob comes from the record's header, and one that does not fit in ?3
+    // bytes is never read (length() of a blob column leaves its content alone). Data that
+    // is no blob (a hand-edited file) counts characters, never more than its bytes: read,
+    // it gives its true size.
+    "SELECT type, length(data), CASE WHEN length(data) <= ?3 THEN data END"
+    " FROM vals WHERE key = ?1 AND name = ?2",
     "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
     " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
     "DELETE FROM vals WHERE key = ?1 AND name = ?2",
@@ -154,9 +214,38 @@ constexpr const char* kSqlText[] = {
     " DELETE FROM keys WHERE id IN tree AND id <> ?2",
     "SELECT name FROM keys WHERE parent = ?1 ORDER BY name",
     "SELECT name FROM vals WHERE key = ?1 ORDER BY seq",
+    "SELECT parent FROM keys WHERE id = ?1",
+    "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY name",
+    "SELECT seq FROM vals WHERE key = ?1 ORDER BY seq",
+    "SELECT name, type, data FROM vals WHERE seq = ?1",
     "BEGIN",
     "COMMIT",
+    "BEGIN IMMEDIATE",
+    "SAVEPOINT w",
+    "RELEASE w",
 };
+
+// The tables of a hive as the first versions made them, before the file was stamped.
+constexpr const char* kSchemaRows =
+    "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_master ORDER BY type, name";
+
+// The rows of kSchemaRows, one string, or nothing when they cannot be read.
+std::optional<std::string> SchemaRows(sqlite3* db, int* rc) {
+  sqlite3_stmt* stmt = nullptr;
+  if ((*rc = sqlite3_prepare_v2(db, kSchemaRows, -1, &stmt, nullptr)) != SQLITE_OK) return std::nullopt;
+  std::string rows;
+  while ((*rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (int column = 0; column < 4; ++column) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      rows.append(text ? text : "").push_back('\x1f');
+    }
+    rows.push_back('\n');
+  }
+  sqlite3_finalize(stmt);
+  if (*rc != SQLITE_DONE) return std::nullopt;
+  *rc = SQLITE_OK;
+  return rows;
+}
 
 }  // namespace
 
@@ -244,15 +333,25 @@ void Hive::Disconnect() {
   outerActive_ = false;
 }
 
-std::string Hive::Path() const { return override_ ? *override_ : PathFromEnvironment(); }
-
 LSTATUS Hive::Connect() {
   if (db_) return ERROR_SUCCESS;
+  problem_.clear();
   path_ = Path();
-  if (path_.empty()) return ERROR_FILE_NOT_FOUND;
+  if (path_.empty()) {
+    return Fail(ERROR_FILE_NOT_FOUND,
+                "There is no place for the hive: neither HOME nor XDG_CONFIG_HOME is set"
+                " (VEK_REGISTRY can name its file)");
+  }
   struct stat st{};
   if (stat(path_.c_str(), &st) != 0) return FromErrno(errno);
-  if (!S_ISREG(st.st_mode)) return ERROR_BADDB;
+  if (S_ISDIR(st.st_mode)) return Fail(ERROR_BADDB, "is a directory, not a hive file");
+  if (!S_ISREG(st.st_mode)) return Fail(ERROR_BADDB, "is not a regular file");
+  Identity identity = Identity::kBlank;
+  if (LSTATUS rc = ReadHeader(&identity); rc != ERROR_SUCCESS) return rc;
+  if (identity == Identity::kForeign) return Fail(ERROR_FILE_NOT_FOUND, "is not a vek registry hive");
+  if (identity == Identity::kNewer) {
+    return Fail(ERROR_FILE_NOT_FOUND, "was made by a newer version of vek (its schema is newer)");
+  }
   // The owner's write bit decides, also for root, whom the kernel would let write anyway.
   readOnly_ = (st.st_mode & S_IWUSR) == 0;
   // A relative name gets "./" so that it can never be taken for a URI.
@@ -268,7 +367,7 @@ LSTATUS Hive::Connect() {
       sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
   (void)configured;
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
     return FromSqlite(rc);
@@ -280,13 +379,73 @@ LSTATUS Hive::Connect() {
   db_ = db;
   static_assert(std::size(kSqlText) == kSqlCount);
   stmts_.assign(kSqlCount, nullptr);
+  stamped_ = identity == Identity::kOurs;
+  if (identity != Identity::kUnstamped) return ERROR_SUCCESS;
+  // No stamp: ours only with exactly our tables, or none at all.
+  const std::optional<std::string> rows = SchemaRows(db_, &rc);
+  if (!rows) {
+    Disconnect();
+    const int code = rc & 0xFF;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_NOMEM || code == SQLITE_IOERR) {
+      return FromSqlite(rc);
+    }
+  } else if (rows->empty() || *rows == kSchemaMade) {
+    return ERROR_SUCCESS;
+  } else {
+    Disconnect();
+  }
+  return Fail(ERROR_FILE_NOT_FOUND, "is not a vek registry hive");
+}
+
+// The identity from the file's first bytes, without SQL: a stamped hive costs one read.
+// An empty file is a blank hive; a file with SQLite's header but neither number is
+// kUnstamped, for its tables to decide.
+LSTATUS Hive::ReadHeader(Identity* identity) {
+  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FromErrno(errno);
+  unsigned char header[kHeaderBytes];
+  ssize_t got;
+  do {
+    got = pread(fd, header, sizeof header, 0);
+  } while (got < 0 && errno == EINTR);
+  const int error = errno;
+  close(fd);
+  if (got < 0) return FromErrno(error);
+  auto number = [&header](std::size_t at) {
+    return static_cast<std::uint32_t>(header[at]) << 24 | header[at + 1] << 16 |
+           header[at + 2] << 8 | header[at + 3];
+  };
+  if (got == 0) {
+    *identity = Identity::kBlank;
+  } else if (static_cast<std::size_t>(got) < kHeaderBytes ||
+             std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) != 0) {
+    *identity = Identity::kForeign;
+  } else if (number(kApplicationIdAt) == static_cast<std::uint32_t>(kApplicationId)) {
+    *identity = number(kUserVersionAt) <= kSchemaVersion ? Identity::kOurs : Identity::kNewer;
+  } else if (number(kApplicationIdAt) == 0 && number(kUserVersionAt) == 0) {
+    *identity = Identity::kUnstamped;
+  } else {
+    *identity = Identity::kForeign;
+  }
   return ERROR_SUCCESS;
 }
 
+LSTATUS Hive::Fail(LSTATUS status, std::string problem) {
+  problem_ = std::move(problem);
+  return status;
+}
+
+std::string Hive::Path() const { return override_ ? *override_ : PathFromEnvironment(); }
+
 LSTATUS Hive::MakeHive() {
   if (LSTATUS rc = Connect(); rc != ERROR_FILE_NOT_FOUND) return rc;
-  if (path_.empty()) return ERROR_FILE_NOT_FOUND;
-  if (!MakeFolders(path_)) return FromErrno(errno);
+  if (path_.empty() || !problem_.empty()) return ERROR_FILE_NOT_FOUND;
+  std::string folder;
+  if (!MakeFolders(path_, &folder)) {
+    const int error = errno;
+    return Fail(FromErrno(error), "cannot be made: its folder " + folder + " cannot be made (" +
+                                      std::strerror(error) + ")");
+  }
   const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) {
     const bool modeSet = fchmod(fd, 0600) == 0;
@@ -322,12 +481,22 @@ LSTATUS Hive::CheckWritable() {
   return readOnly_ ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
 
+// A write starts the transaction (or, inside one, a savepoint) and stamps a file that is
+// not yet stamped, so that the stamp and the change commit together.
 LSTATUS Hive::BeginWrite() {
   if (LSTATUS rc = CheckWritable(); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = StartOuter(); rc != ERROR_SUCCESS) return rc;
   const bool top = writeDepth_ == 0 && !outerActive_;
-  if (LSTATUS rc = Exec(top ? "BEGIN IMMEDIATE" : "SAVEPOINT w"); rc != ERROR_SUCCESS) return rc;
+  sqlite3_stmt* begin = nullptr;
+  if (LSTATUS rc = Prepare(top ? kBeginWrite : kSavepoint, &begin); rc != ERROR_SUCCESS) return rc;
+  if (int rc = Use(begin).Step(); rc != SQLITE_DONE) return FromSqlite(rc);
   ++writeDepth_;
+  if (!stamped_) {
+    const std::string stamp = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                              "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
+    if (LSTATUS rc = Exec(stamp.c_str()); rc != ERROR_SUCCESS) return EndWrite(rc);
+    stamped_ = true;
+  }
   return ERROR_SUCCESS;
 }
 
@@ -335,7 +504,11 @@ LSTATUS Hive::EndWrite(LSTATUS result) {
   --writeDepth_;
   const bool top = writeDepth_ == 0 && !outerActive_;
   if (result == ERROR_SUCCESS) {
-    result = Exec(top ? "COMMIT" : "RELEASE w");
+    sqlite3_stmt* end = nullptr;
+    result = Prepare(top ? kEndRead : kRelease, &end);
+    if (result == ERROR_SUCCESS) {
+      if (int rc = Use(end).Step(); rc != SQLITE_DONE) result = FromSqlite(rc);
+    }
     if (result == ERROR_SUCCESS) {
       ++writes_;
       return result;
@@ -347,6 +520,7 @@ LSTATUS Hive::EndWrite(LSTATUS result) {
   } else {
     Exec("ROLLBACK TO w");
     Exec("RELEASE w");
+    stamped_ = false;
   }
   return result;
 }
@@ -359,6 +533,7 @@ void Hive::ForgetSchema() {
     stmt = nullptr;
   }
   hasSchema_ = false;
+  stamped_ = false;
 }
 
 void Hive::BeginOuter() { outerWanted_ = true; }
@@ -403,9 +578,10 @@ LSTATUS Hive::KeyExists(KeyId key) {
   return rc == SQLITE_DONE ? ERROR_KEY_DELETED : FromSqlite(rc);
 }
 
-LSTATUS Hive::Find(KeyId from, std::string_view path, KeyId* out) {
+LSTATUS Hive::Find(KeyId from, std::string_view path, KeyId* out, std::size_t* levels) {
   std::vector<std::string_view> names;
   if (!SplitPath(path, &names)) return ERROR_FILE_NOT_FOUND;
+  *levels = names.size();
   if (names.empty()) {
     if (LSTATUS rc = KeyExists(from); rc != ERROR_SUCCESS) return rc;
     *out = from;
@@ -429,12 +605,15 @@ LSTATUS Hive::Find(KeyId from, std::string_view path, KeyId* out) {
   return ERROR_SUCCESS;
 }
 
-LSTATUS Hive::Create(KeyId from, std::string_view path, KeyId* out, bool* created) {
+LSTATUS Hive::Create(KeyId from, std::size_t fromLevels, std::string_view path, KeyId* out,
+                     std::size_t* levels, bool* created) {
   std::vector<std::string_view> names;
   if (!SplitPath(path, &names)) return ERROR_INVALID_PARAMETER;
   for (std::string_view name : names) {
-    if (name.size() > kMaxKeyName) return ERROR_INVALID_PARAMETER;
+    if (NameProblem(name, true)) return ERROR_INVALID_PARAMETER;
   }
+  if (DepthProblem(fromLevels + names.size())) return ERROR_INVALID_PARAMETER;
+  *levels = names.size();
   if (LSTATUS rc = MakeHive(); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = BeginWrite(); rc != ERROR_SUCCESS) return rc;
   LSTATUS result = ERROR_SUCCESS;
@@ -476,16 +655,25 @@ LSTATUS Hive::Create(KeyId from, std::string_view path, KeyId* out, bool* create
   return result;
 }
 
-LSTATUS Hive::ReadValue(KeyId key, std::string_view name,
-                        const std::function<void(DWORD, std::span<const BYTE>)>& use) {
+LSTATUS Hive::ReadValue(KeyId key, std::string_view name, std::size_t room,
+                        const std::function<void(DWORD, std::size_t, const BYTE*)>& use) {
   sqlite3_stmt* stmt = nullptr;
   if (LSTATUS rc = Prepare(kReadValue, &stmt); rc != ERROR_SUCCESS) return rc;
   Use q(stmt);
-  const int rc = q.Int(1, key).Text(2, name).Step();
+  const auto most = static_cast<std::int64_t>(std::min<std::size_t>(room, INT64_MAX));
+  const int rc = q.Int(1, key).Text(2, name).Int(3, most).Step();
   if (rc == SQLITE_ROW) {
-    const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(*q, 1));
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(*q, 1));
-    use(static_cast<DWORD>(sqlite3_column_int64(*q, 0)), {data, data ? size : 0});
+    auto size = static_cast<std::size_t>(sqlite3_column_int64(*q, 1));
+    const BYTE* data = nullptr;
+    if (sqlite3_column_type(*q, 2) != SQLITE_NULL) {
+      data = static_cast<const BYTE*>(sqlite3_column_blob(*q, 2));
+      size = static_cast<std::size_t>(sqlite3_column_bytes(*q, 2));
+      if (!data && size > 0) return ERROR_OUTOFMEMORY;
+      static const BYTE kEmpty = 0;
+      if (!data) data = &kEmpty;
+      if (size > room) data = nullptr;
+    }
+    use(static_cast<DWORD>(sqlite3_column_int64(*q, 0)), size, data);
     return ERROR_SUCCESS;
   }
   if (rc != SQLITE_DONE) return FromSqlite(rc);
@@ -529,6 +717,7 @@ LSTATUS Hive::DeleteTree(KeyId key, bool keepKey) {
   sqlite3_stmt* values = nullptr;
   sqlite3_stmt* keys = nullptr;
   LSTATUS result = KeyExists(key);
+  if (result == ERROR_SUCCESS) result = CheckNoCycle(key);
   if (result == ERROR_SUCCESS) result = Prepare(kDeleteTreeValues, &values);
   if (result == ERROR_SUCCESS) result = Prepare(kDeleteTreeKeys, &keys);
   if (result == ERROR_SUCCESS) {
@@ -552,8 +741,7 @@ LSTATUS CollectNames(sqlite3_stmt* stmt, std::vector<std::string>* names) {
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) return ERROR_SUCCESS;
     if (rc != SQLITE_ROW) return FromSqlite(rc);
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    names->emplace_back(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+    names->emplace_back(ColumnText(stmt, 0));
   }
 }
 
@@ -573,6 +761,135 @@ LSTATUS Hive::ValueNames(KeyId key, std::vector<std::string>* names) {
   if (LSTATUS rc = Prepare(kValueNames, &stmt); rc != ERROR_SUCCESS) return rc;
   Use q(stmt);
   return CollectNames(*q.Int(1, key), names);
+}
+
+}  // namespace vek::registry
+
+namespace vek::registry {
+
+// A key lies on a cycle when its chain of parents comes back to it; only then does a tree
+// below it reach a key twice (every other key has one way up, to the key).
+LSTATUS Hive::CheckNoCycle(KeyId key) {
+  sqlite3_stmt* stmt = nullptr;
+  if (LSTATUS rc = Prepare(kParentOf, &stmt); rc != ERROR_SUCCESS) return rc;
+  std::unordered_set<KeyId> seen;
+  for (KeyId at = key;;) {
+    Use q(stmt);
+    const int rc = q.Int(1, at).Step();
+    if (rc == SQLITE_DONE) return ERROR_SUCCESS;
+    if (rc != SQLITE_ROW) return FromSqlite(rc);
+    at = sqlite3_column_int64(*q, 0);
+    if (at == key) return Fail(ERROR_BADDB, "is damaged: its keys form a cycle");
+    if (!seen.insert(at).second) return ERROR_SUCCESS;
+  }
+}
+
+LSTATUS Hive::Walk(std::string_view path, bool deep, TreeVisitor& visitor) {
+  std::vector<std::string_view> names;
+  if (!SplitPath(path, &names)) return ERROR_FILE_NOT_FOUND;
+  sqlite3_stmt* find = nullptr;
+  sqlite3_stmt* children = nullptr;
+  if (LSTATUS rc = Prepare(kFindStored, &find); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = Prepare(kChildren, &children); rc != ERROR_SUCCESS) return rc;
+  ReadTransaction read(*this);
+  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = KeyExists(kRootKey); rc != ERROR_SUCCESS) {
+    return rc == ERROR_KEY_DELETED ? ERROR_FILE_NOT_FOUND : rc;
+  }
+  KeyId key = kRootKey;
+  std::string stored;
+  for (std::string_view name : names) {
+    Use q(find);
+    const int rc = q.Int(1, key).Text(2, name).Step();
+    if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+    if (rc != SQLITE_ROW) return FromSqlite(rc);
+    key = sqlite3_column_int64(*q, 0);
+    if (!stored.empty()) stored += '\\';
+    stored += ColumnText(*q, 1);
+  }
+  if (LSTATUS rc = CheckNoCycle(key); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = visitor.Key(stored); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = WalkValues(key, visitor); rc != ERROR_SUCCESS) return rc;
+  if (deep) return WalkBelow(key, stored, visitor);
+  Use q(children);
+  q.Int(1, key);
+  for (;;) {
+    const int rc = q.Step();
+    if (rc == SQLITE_DONE) return ERROR_SUCCESS;
+    if (rc != SQLITE_ROW) return FromSqlite(rc);
+    if (LSTATUS status = visitor.Subkey(ColumnText(*q, 1)); status != ERROR_SUCCESS) return status;
+  }
+}
+
+// The values in the order of creation: their numbers sorted first (a sort of integers
+// only), then each row fetched by its number.
+LSTATUS Hive::WalkValues(KeyId key, TreeVisitor& visitor) {
+  sqlite3_stmt* seqs = nullptr;
+  sqlite3_stmt* at = nullptr;
+  if (LSTATUS rc = Prepare(kValueSeqs, &seqs); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = Prepare(kValueAt, &at); rc != ERROR_SUCCESS) return rc;
+  Use list(seqs);
+  list.Int(1, key);
+  for (;;) {
+    int rc = list.Step();
+    if (rc == SQLITE_DONE) return ERROR_SUCCESS;
+    if (rc != SQLITE_ROW) return FromSqlite(rc);
+    Use q(at);
+    rc = q.Int(1, sqlite3_column_int64(*list, 0)).Step();
+    if (rc != SQLITE_ROW) return FromSqlite(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
+    const std::string_view name = ColumnText(*q, 0);
+    const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(*q, 2));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(*q, 2));
+    if (!data && size > 0) return ERROR_OUTOFMEMORY;
+    const LSTATUS status =
+        visitor.Value(name, static_cast<DWORD>(sqlite3_column_int64(*q, 1)), {data, size});
+    if (status != ERROR_SUCCESS) return status;
+  }
+}
+
+// Depth first without recursion: one frame per level holds the subkeys still to visit, and
+// `path` grows and shrinks with the walk, so that a deep tree costs no stack and no copy
+// of the path per level.
+LSTATUS Hive::WalkBelow(KeyId top, std::string& path, TreeVisitor& visitor) {
+  sqlite3_stmt* children = nullptr;
+  if (LSTATUS rc = Prepare(kChildren, &children); rc != ERROR_SUCCESS) return rc;
+  struct Frame {
+    std::vector<std::pair<KeyId, std::string>> subkeys;  // in name order
+    std::size_t next = 0;                                // the next one to visit
+    std::size_t pathLength = 0;                          // the path of the frame's key
+  };
+  std::vector<Frame> stack;
+  auto enter = [&](KeyId key) -> LSTATUS {
+    Frame frame;
+    frame.pathLength = path.size();
+    Use q(children);
+    q.Int(1, key);
+    for (;;) {
+      const int rc = q.Step();
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) return FromSqlite(rc);
+      frame.subkeys.emplace_back(sqlite3_column_int64(*q, 0), std::string(ColumnText(*q, 1)));
+    }
+    stack.push_back(std::move(frame));
+    return ERROR_SUCCESS;
+  };
+  if (LSTATUS rc = enter(top); rc != ERROR_SUCCESS) return rc;
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    path.resize(frame.pathLength);
+    if (frame.next == frame.subkeys.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const auto& [key, name] = frame.subkeys[frame.next++];
+    const KeyId id = key;
+    if (!path.empty()) path += '\\';
+    path += name;
+    if (LSTATUS rc = visitor.Key(path); rc != ERROR_SUCCESS) return rc;
+    if (LSTATUS rc = WalkValues(id, visitor); rc != ERROR_SUCCESS) return rc;
+    if (LSTATUS rc = enter(id); rc != ERROR_SUCCESS) return rc;
+  }
+  return ERROR_SUCCESS;
 }
 
 }  // namespace vek::registry

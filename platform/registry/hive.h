@@ -7,6 +7,10 @@
 //   vals(seq, key, name, type, data)  one row per value; seq keeps the order of creation
 // Names compare with NOCASE (ASCII letters only) through the unique indexes on
 // (parent, name) and (key, name), so every lookup is one index probe per path component.
+// The file says what it is: PRAGMA application_id holds kApplicationId and user_version
+// the schema version. A file without them is taken only when its tables are exactly the
+// ones above (as the first hives were made) or it has none; it is stamped by its next
+// write. Any other file is no hive: reads find nothing and nothing is written to it.
 //
 // The file is opened on first use and the connection kept for the process. A missing file
 // is an empty registry: nothing opens it, nothing creates it except Create() with the
@@ -37,6 +41,22 @@ namespace vek::registry {
 using KeyId = std::int64_t;
 constexpr KeyId kRootKey = 1;  // HKEY_CURRENT_USER
 
+// What a walk of a key tree (Hive::Walk) reports, in order. A status other than
+// ERROR_SUCCESS ends the walk and is what it returns.
+class TreeVisitor {
+ public:
+  // A key: its path below HKEY_CURRENT_USER, each name spelled as stored.
+  virtual LSTATUS Key(std::string_view path) = 0;
+  // One value of the key reported last, in the order of creation (data valid during the
+  // call only).
+  virtual LSTATUS Value(std::string_view name, DWORD type, std::span<const BYTE> data) = 0;
+  // A subkey of the first key, in name order, when the walk does not go below it.
+  virtual LSTATUS Subkey(std::string_view name) = 0;
+
+ protected:
+  ~TreeVisitor() = default;
+};
+
 class Hive {
  public:
   static Hive& Get();
@@ -44,26 +64,35 @@ class Hive {
   // Points the layer at `path` (std::nullopt: the path from the environment again). The
   // connection is closed; a new one is opened on next use.
   void UsePath(std::optional<std::string> path);
-  // The file the layer uses: the one UsePath() named, else the one from the environment
-  // ("" when there is none).
-  std::string Path() const;
   // Changes every time UsePath() does: keys opened earlier belong to another hive.
   std::uint64_t Generation() const { return generation_; }
   // Changes after every write made by this process: enumeration snapshots compare it.
   std::uint64_t WriteCount() const { return writes_; }
 
   // ERROR_SUCCESS when the hive exists and can be written, ERROR_FILE_NOT_FOUND when it is
-  // missing, ERROR_ACCESS_DENIED when it is read-only.
+  // missing (or not a hive), ERROR_ACCESS_DENIED when it is read-only.
   LSTATUS CheckWritable();
 
-  // Walks `path` (names separated by single backslashes) below `from`.
-  LSTATUS Find(KeyId from, std::string_view path, KeyId* out);
-  // As Find, creating the missing keys (and, when it is missing, the hive itself).
-  LSTATUS Create(KeyId from, std::string_view path, KeyId* out, bool* created);
+  // The file the layer uses: the one UsePath() named, else the one from the environment
+  // ("" when there is no place for one).
+  std::string Path() const;
+  // What made the last failing call fail, when its status does not say it: the file is
+  // not a hive, there is no place for one, its keys form a cycle. "" otherwise.
+  const std::string& Problem() const { return problem_; }
 
-  // Calls `use` with the value's type and bytes (valid during the call only).
-  LSTATUS ReadValue(KeyId key, std::string_view name,
-                    const std::function<void(DWORD type, std::span<const BYTE> data)>& use);
+  // Walks `path` (names separated by single backslashes) below `from`; *levels is the
+  // number of names in it.
+  LSTATUS Find(KeyId from, std::string_view path, KeyId* out, std::size_t* levels);
+  // As Find, creating the missing keys (and, when it is missing, the hive itself); `from`
+  // lies `fromLevels` below HKEY_CURRENT_USER. Names past the limits (limits.h) are
+  // ERROR_INVALID_PARAMETER.
+  LSTATUS Create(KeyId from, std::size_t fromLevels, std::string_view path, KeyId* out,
+                 std::size_t* levels, bool* created);
+
+  // Calls `use` with the value's type and size, and with its bytes (valid during the call
+  // only) when they fit in `room`; otherwise data is null and the bytes are never read.
+  LSTATUS ReadValue(KeyId key, std::string_view name, std::size_t room,
+                    const std::function<void(DWORD type, std::size_t size, const BYTE* data)>& use);
   LSTATUS WriteValue(KeyId key, std::string_view name, DWORD type, std::span<const BYTE> data);
   LSTATUS DeleteValue(KeyId key, std::string_view name);
   // Deletes the key's subkeys and values, and the key itself unless `keepKey`.
@@ -74,6 +103,12 @@ class Hive {
   LSTATUS SubkeyNames(KeyId key, std::vector<std::string>* names);
   LSTATUS ValueNames(KeyId key, std::vector<std::string>* names);
 
+  // Reports the key at `path` below HKEY_CURRENT_USER and its values to `visitor`, then
+  // with `deep` every key below it (depth first, subkeys in name order), otherwise the
+  // names of its subkeys. One read of one snapshot, however large the tree; a tree whose
+  // keys form a cycle is ERROR_BADDB.
+  LSTATUS Walk(std::string_view path, bool deep, TreeVisitor& visitor);
+
   // The outer transaction of vek::registry::Transaction (see transaction.h).
   void BeginOuter();
   LSTATUS CommitOuter();
@@ -83,15 +118,21 @@ class Hive {
 
  private:
   enum Sql : int;
+  enum class Identity;
   class Use;
   class ReadTransaction;
 
   LSTATUS Connect();
+  LSTATUS ReadHeader(Identity* identity);
+  LSTATUS Fail(LSTATUS status, std::string problem);
   LSTATUS MakeHive();
   void Disconnect();
   LSTATUS Prepare(Sql sql, sqlite3_stmt** out);
   LSTATUS Exec(const char* sql);
   LSTATUS KeyExists(KeyId key);
+  LSTATUS CheckNoCycle(KeyId key);
+  LSTATUS WalkValues(KeyId key, TreeVisitor& visitor);
+  LSTATUS WalkBelow(KeyId top, std::string& path, TreeVisitor& visitor);
   LSTATUS StartOuter();
   LSTATUS BeginWrite();
   LSTATUS EndWrite(LSTATUS result);
@@ -102,6 +143,8 @@ class Hive {
   sqlite3* db_ = nullptr;                // the connection, or null before first use
   bool readOnly_ = false;                // the hive cannot be written
   bool hasSchema_ = false;               // the tables are known to exist
+  bool stamped_ = false;                 // the file carries our identity
+  std::string problem_;                  // see Problem()
   std::vector<sqlite3_stmt*> stmts_;     // prepared statements, by Sql, made on first use
   int writeDepth_ = 0;                   // nesting of BeginWrite() calls
   bool outerWanted_ = false;             // a Transaction is open

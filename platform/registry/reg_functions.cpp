@@ -3,13 +3,16 @@
 // and how is the hive's affair (hive.h).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "kernel/handles.h"
 #include "registry/hive.h"
 #include "registry/journal.h"
+#include "registry/limits.h"
 #include "registry/testing.h"
 
 namespace vek::registry {
@@ -18,14 +21,13 @@ namespace {
 // Rights that need a hive that can be written.
 constexpr REGSAM kWriteRights =
     KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
-// The longest value name, in bytes.
-constexpr std::size_t kMaxValueName = 16383;
 
 // An open key.
 struct Key {
   KeyId id = 0;                           // its row in the hive
   REGSAM access = 0;                      // the rights granted when it was opened
   std::uint64_t generation = 0;           // the hive it was opened in (Hive::Generation)
+  std::size_t levels = 0;                 // how far below HKEY_CURRENT_USER it lies
   std::string path;                       // below HKEY_CURRENT_USER, as callers spelled it
   std::vector<std::string> subkeys;       // enumeration snapshot of the subkey names
   std::uint64_t subkeysAt = ~0ull;        // Hive::WriteCount when it was taken
@@ -92,9 +94,22 @@ LSTATUS Done(const char* function, const std::string& key, std::string_view name
   return result;
 }
 
+// Runs one Reg* call: memory that runs out anywhere in it is ERROR_OUTOFMEMORY, and no
+// exception leaves the function. The call is reported to the test journal.
+template <typename Call>
 LSTATUS Journaled(const char* function, HKEY handle, std::string_view name, DWORD access,
-                  LSTATUS result) {
-  if (JournalOn()) Record(function, KeyPathOf(handle), name, access, result);
+                  Call call) {
+  LSTATUS result;
+  try {
+    result = call();
+  } catch (const std::bad_alloc&) {
+    result = ERROR_OUTOFMEMORY;
+  }
+  try {
+    if (JournalOn()) Record(function, KeyPathOf(handle), name, access, result);
+  } catch (const std::bad_alloc&) {
+    // The journal of a test that ran out of memory misses the call; the call's result stands.
+  }
   return result;
 }
 
@@ -109,19 +124,21 @@ LSTATUS CopyName(const std::string& name, LPSTR buffer, LPDWORD chars) {
 }
 
 // The query's copy: the bytes as stored, or ERROR_MORE_DATA with the buffer untouched.
+// Only bytes that fit are read from the hive; a size alone costs no read of the data.
 LSTATUS ReadInto(const Key& key, std::string_view name, LPDWORD type, LPBYTE data,
                  LPDWORD size) {
+  const std::size_t room = data && size ? *size : 0;
   LSTATUS copied = ERROR_SUCCESS;
   const LSTATUS found = Hive::Get().ReadValue(
-      key.id, name, [&](DWORD storedType, std::span<const BYTE> bytes) {
+      key.id, name, room, [&](DWORD storedType, std::size_t stored, const BYTE* bytes) {
         if (type) *type = storedType;
         if (!size) return;
-        if (data && bytes.size() > *size) {
+        if (data && !bytes) {
           copied = ERROR_MORE_DATA;
-        } else if (data && !bytes.empty()) {
-          std::memcpy(data, bytes.data(), bytes.size());
+        } else if (data && stored > 0) {
+          std::memcpy(data, bytes, stored);
         }
-        *size = static_cast<DWORD>(bytes.size());
+        *size = static_cast<DWORD>(std::min<std::size_t>(stored, 0xFFFFFFFFu));
       });
   return found != ERROR_SUCCESS ? found : copied;
 }
@@ -133,7 +150,10 @@ LSTATUS OpenKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out) {
   if (LSTATUS rc = Resolve(parentHandle, &parent); rc != ERROR_SUCCESS) return rc;
   Hive& hive = Hive::Get();
   KeyId id = 0;
-  if (LSTATUS rc = hive.Find(parent->id, NameOf(subKey), &id); rc != ERROR_SUCCESS) return rc;
+  std::size_t levels = 0;
+  if (LSTATUS rc = hive.Find(parent->id, NameOf(subKey), &id, &levels); rc != ERROR_SUCCESS) {
+    return rc;
+  }
   if (access & kWriteRights) {
     if (LSTATUS rc = hive.CheckWritable(); rc != ERROR_SUCCESS) return rc;
   }
@@ -141,6 +161,7 @@ LSTATUS OpenKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out) {
   key->id = id;
   key->access = access;
   key->generation = hive.Generation();
+  key->levels = parent->levels + levels;
   key->path = ChildPath(*parent, NameOf(subKey));
   *out = ToHandle<HKEY>(Keys().Add(std::move(key)));
   return ERROR_SUCCESS;
@@ -154,14 +175,17 @@ LSTATUS CreateKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out,
   if (LSTATUS rc = Resolve(parentHandle, &parent); rc != ERROR_SUCCESS) return rc;
   Hive& hive = Hive::Get();
   KeyId id = 0;
+  std::size_t levels = 0;
   bool created = false;
-  if (LSTATUS rc = hive.Create(parent->id, subKey, &id, &created); rc != ERROR_SUCCESS) {
+  if (LSTATUS rc = hive.Create(parent->id, parent->levels, subKey, &id, &levels, &created);
+      rc != ERROR_SUCCESS) {
     return rc;
   }
   auto key = std::make_unique<Key>();
   key->id = id;
   key->access = access;
   key->generation = hive.Generation();
+  key->levels = parent->levels + levels;
   key->path = ChildPath(*parent, subKey);
   *out = ToHandle<HKEY>(Keys().Add(std::move(key)));
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -179,7 +203,7 @@ LSTATUS QueryValue(HKEY handle, LPCSTR name, LPDWORD reserved, LPDWORD type, LPB
 
 LSTATUS SetValue(HKEY handle, LPCSTR name, DWORD type, const BYTE* data, DWORD size) {
   if (!data && size) return ERROR_INVALID_PARAMETER;
-  if (NameOf(name).size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
+  if (NameProblem(NameOf(name), false)) return ERROR_INVALID_PARAMETER;
   Key* key = nullptr;
   if (LSTATUS rc = Resolve(handle, &key); rc != ERROR_SUCCESS) return rc;
   if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
@@ -199,7 +223,8 @@ LSTATUS DeleteTree(HKEY handle, LPCSTR subKey) {
   Hive& hive = Hive::Get();
   if (!subKey) return hive.DeleteTree(key->id, true);
   KeyId id = 0;
-  if (LSTATUS rc = hive.Find(key->id, subKey, &id); rc != ERROR_SUCCESS) return rc;
+  std::size_t levels = 0;
+  if (LSTATUS rc = hive.Find(key->id, subKey, &id, &levels); rc != ERROR_SUCCESS) return rc;
   return hive.DeleteTree(id, id == key->id);
 }
 
@@ -253,56 +278,76 @@ using namespace vek::registry;
 WINBASEAPI LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired,
                                         PHKEY phkResult) {
   return Journaled("RegOpenKeyExA", hKey, NameOf(lpSubKey), samDesired,
-                   OpenKey(hKey, lpSubKey, samDesired, phkResult));
+                   [&] { return OpenKey(hKey, lpSubKey, samDesired, phkResult); });
 }
 
 WINBASEAPI LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD,
                                           REGSAM samDesired, const SECURITY_ATTRIBUTES*,
                                           PHKEY phkResult, LPDWORD lpdwDisposition) {
   return Journaled("RegCreateKeyExA", hKey, NameOf(lpSubKey), samDesired,
-                   CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition));
+                   [&] {
+                     return CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition);
+                   });
 }
 
 WINBASEAPI LSTATUS WINAPI RegCloseKey(HKEY hKey) {
-  if (IsPredefined(hKey)) return Journaled("RegCloseKey", hKey, {}, 0, ERROR_SUCCESS);
-  std::string path = JournalOn() ? KeyPathOf(hKey) : std::string();
+  if (IsPredefined(hKey)) {
+    return Journaled("RegCloseKey", hKey, {}, 0, [] { return LSTATUS(ERROR_SUCCESS); });
+  }
+  // Only the journal allocates here; the handle is closed whatever becomes of its record.
+  std::string path;
+  try {
+    if (JournalOn()) path = KeyPathOf(hKey);
+  } catch (const std::bad_alloc&) {
+  }
   const LSTATUS result = Keys().Remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
-  return Done("RegCloseKey", path, {}, 0, result);
+  try {
+    return Done("RegCloseKey", path, {}, 0, result);
+  } catch (const std::bad_alloc&) {
+    return result;
+  }
 }
 
 WINBASEAPI LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved,
                                            LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   return Journaled("RegQueryValueExA", hKey, NameOf(lpValueName), 0,
-                   QueryValue(hKey, lpValueName, lpReserved, lpType, lpData, lpcbData));
+                   [&] {
+                     return QueryValue(hKey, lpValueName, lpReserved, lpType, lpData, lpcbData);
+                   });
 }
 
 WINBASEAPI LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType,
                                          const BYTE* lpData, DWORD cbData) {
   return Journaled("RegSetValueExA", hKey, NameOf(lpValueName), 0,
-                   SetValue(hKey, lpValueName, dwType, lpData, cbData));
+                   [&] { return SetValue(hKey, lpValueName, dwType, lpData, cbData); });
 }
 
 WINBASEAPI LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
   return Journaled("RegDeleteValueA", hKey, NameOf(lpValueName), 0,
-                   DeleteValue(hKey, lpValueName));
+                   [&] { return DeleteValue(hKey, lpValueName); });
 }
 
 WINBASEAPI LSTATUS WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
-  return Journaled("RegDeleteTreeA", hKey, NameOf(lpSubKey), 0, DeleteTree(hKey, lpSubKey));
+  return Journaled("RegDeleteTreeA", hKey, NameOf(lpSubKey), 0,
+                   [&] { return DeleteTree(hKey, lpSubKey); });
 }
 
 WINBASEAPI LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName,
                                         LPDWORD lpcchName, LPDWORD lpReserved, LPSTR lpClass,
                                         LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
   return Journaled("RegEnumKeyExA", hKey, std::to_string(dwIndex), 0,
-                   EnumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass,
-                           lpftLastWriteTime));
+                   [&] {
+                     return EnumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass,
+                                    lpcchClass, lpftLastWriteTime);
+                   });
 }
 
 WINBASEAPI LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName,
                                         LPDWORD lpcchValueName, LPDWORD lpReserved,
                                         LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   return Journaled("RegEnumValueA", hKey, std::to_string(dwIndex), 0,
-                   EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType,
-                             lpData, lpcbData));
+                   [&] {
+                     return EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved,
+                                      lpType, lpData, lpcbData);
+                   });
 }

@@ -2,8 +2,10 @@
 // helpers (which go through the Reg* functions with the journal paused).
 #include "registry/testing.h"
 
+#include <sqlite3.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <stdexcept>
 
@@ -15,6 +17,46 @@ namespace {
 
 bool journalOn = false;                     // recording
 std::vector<testing::RegistryCall> journal;  // the calls recorded
+
+// SQLite's allocator, wrapped once a test first watches it.
+sqlite3_mem_methods sqliteMemory{};           // SQLite's own allocator
+std::atomic<bool> watching = false;           // a SqliteAllocations lives
+std::atomic<std::uint64_t> untilFailure = 0;  // allocations left before they fail; 0: none fail
+std::atomic<std::size_t> largest = 0;         // the largest allocation asked for
+
+// Whether the allocation of `bytes` that is asked for now may go ahead.
+bool Allow(int bytes) {
+  if (!watching) return true;
+  const auto size = static_cast<std::size_t>(bytes < 0 ? 0 : bytes);
+  for (std::size_t seen = largest; size > seen && !largest.compare_exchange_weak(seen, size);) {
+  }
+  std::uint64_t left = untilFailure;
+  if (left == 0) return true;
+  if (left == 1) return false;
+  untilFailure = left - 1;
+  return true;
+}
+
+void* WatchedMalloc(int bytes) { return Allow(bytes) ? sqliteMemory.xMalloc(bytes) : nullptr; }
+void* WatchedRealloc(void* old, int bytes) {
+  return Allow(bytes) ? sqliteMemory.xRealloc(old, bytes) : nullptr;
+}
+
+void WatchSqliteMemory() {
+  static const bool installed = [] {
+    registry::Hive& hive = registry::Hive::Get();
+    hive.UsePath(hive.Path());
+    sqlite3_initialize();  // sets SQLite's own allocator up, to be asked for below
+    sqlite3_shutdown();
+    sqlite3_config(SQLITE_CONFIG_GETMALLOC, &sqliteMemory);
+    sqlite3_mem_methods watched = sqliteMemory;
+    watched.xMalloc = WatchedMalloc;
+    watched.xRealloc = WatchedRealloc;
+    return sqlite3_config(SQLITE_CONFIG_MALLOC, &watched) == SQLITE_OK &&
+           sqlite3_initialize() == SQLITE_OK;
+  }();
+  if (!installed) throw std::runtime_error("SQLite's allocator cannot be watched");
+}
 
 // Pauses the journal while a helper runs.
 class Paused {
@@ -55,6 +97,20 @@ std::vector<RegistryCall> StopRegistryJournal() {
   registry::journalOn = false;
   return std::move(registry::journal);
 }
+
+SqliteAllocations::SqliteAllocations(std::uint64_t failFrom) {
+  registry::WatchSqliteMemory();
+  registry::largest = 0;
+  registry::untilFailure = failFrom;
+  registry::watching = true;
+}
+
+SqliteAllocations::~SqliteAllocations() {
+  registry::watching = false;
+  registry::untilFailure = 0;
+}
+
+std::size_t SqliteAllocations::Largest() const { return registry::largest; }
 
 void UseHive(const std::string& path) { registry::Hive::Get().UsePath(path); }
 void UseDefaultHive() { registry::Hive::Get().UsePath(std::nullopt); }

@@ -24,6 +24,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -76,6 +77,22 @@ class TempHive {
  private:
   std::string folder_;  // the temporary folder
   std::string path_;    // the hive file inside it
+};
+
+// Watches SQLite's own allocations while it lives: the largest one asked for, and, when
+// `failFrom` is not 0, the failure of the failFrom-th allocation from now (1: the next) and
+// of every one after it. The registry's connection is closed when the first one is made,
+// so that SQLite takes the watching allocator: keys opened before fail from then on.
+// Only one may be alive at a time.
+class SqliteAllocations {
+ public:
+  explicit SqliteAllocations(std::uint64_t failFrom = 0);
+  ~SqliteAllocations();
+  SqliteAllocations(const SqliteAllocations&) = delete;
+  SqliteAllocations& operator=(const SqliteAllocations&) = delete;
+
+  // The largest allocation asked for since the object was made, in bytes.
+  std::size_t Largest() const;
 };
 
 // Stores a value under HKEY_CURRENT_USER\`key`, making the key (and the hive) as needed.

@@ -35,7 +35,7 @@ void RequireSizesAsListed(const std::vector<vekreg::DumpedKey>& keys) {
 
 std::vector<vekreg::DumpedKey> DumpHive() {
   std::vector<vekreg::DumpedKey> keys;
-  const LSTATUS walked = vekreg::Walk(HKEY_CURRENT_USER, kRoot, true, &keys);
+  const LSTATUS walked = vekreg::Walk("", true, &keys);
   // A hive not yet written holds nothing, HKEY_CURRENT_USER included.
   if (walked == ERROR_FILE_NOT_FOUND && keys.empty()) return {{kRoot, {}}};
   Require(walked == ERROR_SUCCESS, "the hive walks");

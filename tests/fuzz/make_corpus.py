@@ -120,6 +120,16 @@ for target in ("reg_file", "reg_import"):
     put(target, "v5_utf16.reg", b"\xff\xfe" + v5.encode("utf-16-le"))
     put(target, "v5_utf8.reg", v5.encode("utf-8"))
     put(target, "delete.reg", b"REGEDIT4\n[HKEY_CURRENT_USER\\X\\Y]\n\"v\"=\"1\"\n\"v\"=-\n[-HKEY_CURRENT_USER\\X]\n[HKEY_CURRENT_USER]\n@=dword:ffffffff\n")
+    # A comment ends its line even after a backslash; hex data goes on after one.
+    put(target, "comments.reg", b"REGEDIT4\n[HKCU\\C]\n\"a\"=dword:1 ; C:\\\n\"b\"=\"kept\"\n"
+                                b"\"h\"=hex:01,\\\n  02 ; end \\\n\"s\"=\"x\"\n")
+    # Windows-1252 text in a REGEDIT4 file, stored as UTF-8.
+    put(target, "cp1252.reg", b"REGEDIT4\r\n[HKCU\\Caf\xe9]\r\n\"p\"=\"C:\\\\Users\\\\Ren\xe9e \x80\"\r\n")
+    # Names the hive cannot take, the last after changes already written.
+    put(target, "nul_name.reg", b"\xff\xfe" + "Windows Registry Editor Version 5.00\r\n[HKCU\\N]\r\n\"a\0b\"=dword:1\r\n".encode("utf-16-le"))
+    put(target, "line_break_name.reg", b"REGEDIT4\n[HKCU\\N]\n\"ok\"=dword:1\n\"a\rb\"=dword:1\n")
+    put(target, "limits.reg", b"REGEDIT4\n[HKCU" + b"\\k" * 512 + b"]\n[HKCU\\" + b"n" * 255 + b"]\n\"" + b"v" * 300 + b"\"=dword:1\n"
+                              b"[HKCU" + b"\\k" * 513 + b"]\n")
 
 # ---- The program's registry reads, in the layout program_registry_target.cpp reads
 

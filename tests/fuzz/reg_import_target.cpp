@@ -1,7 +1,10 @@
-// reg_import_target.cpp: a .reg file read and imported into a fresh hive with vek-reg's
-// import step, one transaction. A file that fails anywhere leaves the hive empty; one that
-// imports is exported again, and the export reads back to what the hive holds.
+// reg_import_target.cpp: a .reg file imported into a fresh hive with vek-reg's import step,
+// one transaction written as the file is read. A file that fails anywhere, also in a line
+// after changes already written, leaves the hive empty; one that imports is exported
+// again, and the export reads back to what the hive holds.
+#include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "check.h"
 #include "hive_dump.h"
@@ -30,11 +33,18 @@ std::vector<vekreg::DumpedKey> Described(const vekreg::RegFile& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const vekreg::RegFile file = vekreg::ParseRegFile({data, size});
-  if (file.errorLine != 0) return 0;
-
   vek::testing::TempHive hive;
-  const bool imported = vekreg::Import(file.changes).ok();
+  std::span<const std::uint8_t> rest(data, size);
+  vekreg::RegReader reader([&rest](std::span<std::uint8_t> buffer) {
+    // A few bytes at a time, so that lines and UTF-16 units are cut across reads.
+    const std::size_t count = std::min<std::size_t>({buffer.size(), rest.size(), 7});
+    std::copy_n(rest.begin(), count, buffer.begin());
+    rest = rest.subspan(count);
+    return static_cast<std::ptrdiff_t>(count);
+  });
+  const vekreg::ImportResult result = vekreg::Import(reader);
+  const bool imported = result.ok();
+  Require(imported || result.line > 0 || result.status != ERROR_SUCCESS, "a failure says where");
   Require(vek::testing::LiveKeys() == 0, "every key closed");
   const std::vector<vekreg::DumpedKey> held = vek::fuzz::DumpHive();
   if (!imported) {

@@ -1,7 +1,8 @@
 // Hostile hives for the real vek: every value the program reads with every type and many
-// lengths, keys missing at each level, and entry paths to files that are not what they
-// claim. Every run exits 0 in time, prints nothing, and changes nothing in the hive but
+// lengths, keys missing at each level, hive files that are not what they claim, and entry
+// paths to files that are not what they claim. Every run exits 0 in time, prints nothing, and changes nothing in the hive but
 // Day, which it leaves or sets to today's day of the month.
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,6 +176,54 @@ TEST_F(Hostile, KeysAndValuesMissing) {
     Settings settings;
     settings.replaced = slot;
     Check(settings);
+  }
+}
+
+// Hive files that are not what they claim: another program's database and a text file are
+// a missing registry to vek, a 16 MiB State is no switch that is on, and keys edited into a
+// cycle do not stop the lookups. Each run ends silently, and the first three leave the
+// file byte for byte as it was.
+TEST_F(Hostile, HiveFilesThatAreNotWhatTheyClaim) {
+  const auto edit = [&](const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(folder_->hive().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  };
+  const struct {
+    const char* what;
+    const char* sql;     // run on the imported settings ("" for none)
+    const char* text;    // or the file's whole text, instead of the settings
+    bool unchanged;      // the file stays byte for byte
+  } cases[] = {
+      {"another program's database", "DROP TABLE vals; DROP TABLE keys; CREATE TABLE notes(x);"
+                                     " PRAGMA application_id = 0; PRAGMA user_version = 0;", nullptr, true},
+      {"a text file", "", "State=1\n", true},
+      {"a 16 MiB State", "UPDATE vals SET data = zeroblob(16 << 20) WHERE name = 'State';", nullptr, true},
+      {"keys in a cycle", "UPDATE keys SET parent = (SELECT id FROM keys WHERE name = 'Software') WHERE id = 1;",
+       nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const vektest::Outcome imported = folder_->Import(Settings().Reg());
+    ASSERT_EQ(imported.exit_code, 0) << imported.err;
+    if (c.text) {
+      std::ofstream(folder_->hive(), std::ios::binary | std::ios::trunc) << c.text;
+    } else {
+      edit(c.sql);
+    }
+    std::ifstream in(folder_->hive(), std::ios::binary);
+    const std::string before{std::istreambuf_iterator<char>(in), {}};
+    const vektest::Outcome run = folder_->RunVek(kNow);
+    EXPECT_FALSE(run.hung) << "vek did not end";
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    std::ifstream again(folder_->hive(), std::ios::binary);
+    const std::string after{std::istreambuf_iterator<char>(again), {}};
+    if (c.unchanged) {
+      EXPECT_TRUE(after == before) << "vek wrote to the file";
+    }
   }
 }
 

@@ -1,15 +1,19 @@
 // Tests of the Reg* functions over a temporary hive: what a query hands back, handles,
-// names without regard to case, read-only and missing hives, transactions, waiting for a
-// busy hive, and the journal.
+// names without regard to case, read-only and missing hives, files that are not hives, the
+// limits of names, transactions, waiting for a busy hive, memory running out, and the
+// journal.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <thread>
 
+#include "alloc_failure.h"
 #include "registry/testing.h"
 #include "registry/transaction.h"
 
@@ -295,6 +299,172 @@ TEST_F(RegistryTest, JournalRecordsCallsInOrder) {
       {"RegCloseKey", "<invalid>", "", 0, ERROR_INVALID_HANDLE},
   };
   EXPECT_EQ(StopRegistryJournal(), expected);
+}
+
+// A query that only asks for the size, or whose buffer is too small, learns the size
+// without SQLite ever assembling the data; one that fits reads it.
+TEST_F(RegistryTest, SizeIsLearnedWithoutReadingTheData) {
+  const std::vector<BYTE> big(8 << 20, 0x5A);
+  ASSERT_EQ(SetValue("K", "State", REG_BINARY, big), ERROR_SUCCESS);
+  BYTE small[4] = {1, 2, 3, 4};
+  std::vector<BYTE> room(big.size());
+  const struct {
+    const char* what;
+    BYTE* buffer;
+    DWORD size;
+    LONG result;
+    bool read;  // the data is read
+  } cases[] = {
+      {"size only", nullptr, 0, ERROR_SUCCESS, false},
+      {"4-byte buffer", small, sizeof small, ERROR_MORE_DATA, false},
+      {"buffer that fits", room.data(), static_cast<DWORD>(room.size()), ERROR_SUCCESS, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseHive(hive_.path());  // nothing cached from the case before
+    DWORD size = c.size;
+    DWORD type = 0;
+    std::size_t largest = 0;
+    {
+      SqliteAllocations watched;
+      HKEY key = Open("K", KEY_QUERY_VALUE);
+      EXPECT_EQ(RegQueryValueExA(key, "State", nullptr, &type, c.buffer, &size), c.result);
+      largest = watched.Largest();
+      RegCloseKey(key);
+    }
+    EXPECT_EQ(size, big.size());
+    EXPECT_EQ(type, DWORD(REG_BINARY));
+    if (c.read) {
+      EXPECT_GE(largest, big.size());
+      EXPECT_TRUE(room == big);
+    } else {
+      EXPECT_LT(largest, 1u << 20) << "the data was read";
+    }
+  }
+  EXPECT_EQ(small[0], 1);
+}
+
+// A file that is not a hive is, to the Reg* functions, a missing hive: reads find nothing,
+// and a create fails without writing a byte to it. A hive from before the stamp is read,
+// and its next write stamps it and keeps its data.
+TEST_F(RegistryTest, FilesThatAreNotHivesAreMissing) {
+  const std::string other = hive_.folder() + "/other.sqlite3";
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE keys(id, parent, name); INSERT INTO keys VALUES(1, 0, '');",
+                           nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const std::string before = FileBytes(other);
+  UseHive(other);
+  LONG rc = 0;
+  EXPECT_EQ(Open("", KEY_QUERY_VALUE, &rc), nullptr);
+  EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(MakeKey("Software"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(SetDword("Software", "v", 1), ERROR_FILE_NOT_FOUND);
+  UseHive(hive_.path());
+  EXPECT_TRUE(FileBytes(other) == before) << "the file changed";
+}
+
+// Names and depths up to the limits are taken, past them refused; a line break in a name
+// is refused. A key that lies on a parent cycle (a hand-edited file) is not deleted, and
+// the deletion ends.
+TEST_F(RegistryTest, LimitsAndCycles) {
+  std::string deep;
+  for (int i = 0; i < 511; ++i) deep += "k\\";
+  const struct {
+    std::string key;
+    std::string value;
+    LONG result;
+  } cases[] = {
+      {deep + "k", "v", ERROR_SUCCESS},
+      {deep + "k\\k", "v", ERROR_INVALID_PARAMETER},
+      {std::string(255, 'n'), std::string(16383, 'v'), ERROR_SUCCESS},
+      {std::string(256, 'n'), "v", ERROR_INVALID_PARAMETER},
+      {"n", std::string(16384, 'v'), ERROR_INVALID_PARAMETER},
+      {"a\nb", "v", ERROR_INVALID_PARAMETER},
+      {"n", "a\rb", ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key.size());
+    HKEY key = nullptr;
+    const DWORD one = 1;
+    LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, c.key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (rc == ERROR_SUCCESS) {
+      rc = RegSetValueExA(key, c.value.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+      RegCloseKey(key);
+    }
+    EXPECT_EQ(rc, c.result);
+  }
+  // The depth counts from HKEY_CURRENT_USER, also through a key opened on the way.
+  HKEY half = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, deep.substr(0, 512).c_str(), 0, KEY_ALL_ACCESS, &half), ERROR_SUCCESS);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(half, (deep.substr(512) + "k\\k").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_INVALID_PARAMETER);
+  RegCloseKey(half);
+
+  // The root edited below one of its own keys: that key lies on a cycle.
+  ASSERT_EQ(SetDword("Reach\\Inner", "v", 1), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword("Other", "v", 1), ERROR_SUCCESS);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(hive_.path().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE keys SET parent = (SELECT id FROM keys WHERE name = 'Reach') WHERE id = 1",
+                         nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  UseHive(hive_.path());
+  EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Reach"), ERROR_BADDB);
+  EXPECT_EQ(GetValue("Reach\\Inner", "v"), std::vector<BYTE>({1, 0, 0, 0}));
+  EXPECT_EQ(GetValue("Other", "v"), std::vector<BYTE>({1, 0, 0, 0}));
+}
+
+// Memory that runs out anywhere in a Reg* call, in the layer's own allocations or in
+// SQLite's, makes the call return ERROR_OUTOFMEMORY: nothing is thrown, and a write either
+// lands whole or not at all. Each run fails from one allocation later, until a run
+// needs no failure.
+TEST_F(RegistryTest, OutOfMemoryIsAStatus) {
+  const BYTE state[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (const char* source : {"operator new", "SQLite"}) {
+    SCOPED_TRACE(source);
+    bool finished = false;
+    for (std::uint64_t nth = 1; nth < 2000 && !finished; ++nth) {
+      UseHive(hive_.path());
+      LONG results[5] = {};
+      {
+        std::optional<vektest::FailingAllocations> failingNew;
+        std::optional<SqliteAllocations> failingSqlite;
+        if (source[0] == 'o') {
+          failingNew.emplace(vektest::FailFrom{nth});
+        } else {
+          failingSqlite.emplace(nth);
+        }
+        HKEY key = nullptr;
+        results[0] = RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\P\\Vek", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                     nullptr, &key, nullptr);
+        if (results[0] == ERROR_SUCCESS) {
+          results[1] = RegSetValueExA(key, "State", 0, REG_BINARY, state, sizeof state);
+          DWORD size = 0;
+          results[2] = RegQueryValueExA(key, "State", nullptr, nullptr, nullptr, &size);
+          char name[16];
+          DWORD chars = sizeof name;
+          results[3] = RegEnumValueA(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr);
+          results[4] = RegCloseKey(key);
+        }
+        finished = std::all_of(std::begin(results), std::end(results),
+                               [](LONG rc) { return rc == ERROR_SUCCESS; }) &&
+                   (failingNew ? failingNew->Failures() == 0 : true);
+      }
+      for (LONG rc : results) {
+        EXPECT_TRUE(rc == ERROR_SUCCESS || rc == ERROR_OUTOFMEMORY) << "allocation " << nth << ": " << rc;
+      }
+      const std::optional<std::vector<BYTE>> stored = GetValue("Software\\P\\Vek", "State");
+      EXPECT_TRUE(!stored || *stored == std::vector<BYTE>(std::begin(state), std::end(state)))
+          << "allocation " << nth;
+      RegDeleteTreeA(HKEY_CURRENT_USER, "Software");
+    }
+    EXPECT_TRUE(finished);
+  }
 }
 
 }  // namespace

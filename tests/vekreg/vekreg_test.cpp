@@ -1,11 +1,14 @@
 // Process-level tests of vek-reg: the built tool run as a user runs it, on a temporary
 // hive named by VEK_REGISTRY, with stdout, stderr and the exit code checked.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,12 +57,17 @@ class VekRegTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Result Run(const std::vector<std::string>& args, const fs::path& hive = {}) {
+  // Runs vek-reg with `input` on its standard input (none: /dev/null) and `env` before it
+  // (a command such as "env -u HOME").
+  Result Run(const std::vector<std::string>& args, const fs::path& hive = {},
+             const std::optional<std::string>& input = std::nullopt, const std::string& env = "") {
     const char* build = std::getenv("VEK_BUILD_DIR");
     std::string command = "VEK_REGISTRY=" + Quote((hive.empty() ? hive_ : hive).string()) + " " +
-                          Quote(std::string(build ? build : ".") + "/vek-reg");
+                          env + " " + Quote(std::string(build ? build : ".") + "/vek-reg");
     for (const std::string& arg : args) command += " " + Quote(arg);
-    command += " </dev/null >" + Quote((dir_ / "out").string()) + " 2>" + Quote((dir_ / "err").string());
+    if (input) Write(dir_ / "stdin", *input);
+    command += " <" + (input ? Quote((dir_ / "stdin").string()) : std::string("/dev/null")) +
+               " >" + Quote((dir_ / "out").string()) + " 2>" + Quote((dir_ / "err").string());
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(dir_ / "out"), Read(dir_ / "err")};
   }
@@ -72,6 +80,50 @@ class VekRegTest : public ::testing::Test {
   fs::path dir_;   // the test's folder
   fs::path hive_;  // the hive file in it
 };
+
+// The tables of a hive as vek-reg made them before hives were stamped.
+constexpr const char* kUnstampedSchema =
+    "CREATE TABLE IF NOT EXISTS keys("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " parent INTEGER NOT NULL,"
+    " name TEXT NOT NULL COLLATE NOCASE,"
+    " UNIQUE(parent, name));"
+    "CREATE TABLE IF NOT EXISTS vals("
+    " seq INTEGER PRIMARY KEY,"
+    " key INTEGER NOT NULL,"
+    " name TEXT NOT NULL COLLATE NOCASE,"
+    " type INTEGER NOT NULL,"
+    " data BLOB NOT NULL,"
+    " UNIQUE(key, name));"
+    "INSERT OR IGNORE INTO keys(id, parent, name) VALUES(1, 0, '');"
+    "INSERT INTO keys(id, parent, name) VALUES(2, 1, 'Kept');"
+    "INSERT INTO vals(key, name, type, data) VALUES(2, 'v', 4, x'07000000');";
+
+// Runs `sql` on the SQLite file at `path` through a connection of the test's own.
+void Sql(const fs::path& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+std::int64_t Pragma(const fs::path& path, const char* name) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* stmt = nullptr;
+  std::int64_t value = -1;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, ("PRAGMA " + std::string(name)).c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW) {
+    value = sqlite3_column_int64(stmt, 0);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return value;
+}
+
+const std::string kNul(1, '\0');
 
 constexpr const char* kOk = "The operation completed successfully.\n";
 
@@ -171,7 +223,8 @@ TEST_F(VekRegTest, ExportImportRoundTrip) {
   const Result original = Run({"query", "HKCU\\Software", "/s"});
   const Result copied = Run({"query", "HKCU\\Software", "/s"}, copy);
   EXPECT_EQ(copied.out, original.out);
-  EXPECT_NE(original.out.find("    Latin1    REG_SZ    caf\xE9\n"), std::string::npos);
+  // REGEDIT4 text that is not UTF-8 is Windows-1252, stored as UTF-8.
+  EXPECT_NE(original.out.find("    Latin1    REG_SZ    caf\xC3\xA9\n"), std::string::npos);
 
   // An existing file is only overwritten with /y (there is nobody to ask).
   EXPECT_EQ(Run({"export", "HKCU\\Software", (dir_ / "a.reg").string()}).code, 1);
@@ -198,6 +251,19 @@ TEST_F(VekRegTest, BadFilesChangeNothingAndNameTheLine) {
       {"REGEDIT4\n[HKCU\\Keep]\nv=1\n", "line 3: expected [KEY]"},
       {Utf16("Windows Registry Editor Version 5.00\r\n[HKCU\\Keep]\r\n\"v\"=dword:2\r\n\"t\"=hex(2):41\r\n"),
        "line 4: UTF-16 text data must have an even number of bytes"},
+      // Names that would be cut short, that an export could not carry back, or past the
+      // platform's limits, named with the limit.
+      {"REGEDIT4\n[HKCU\\Keep]\n\"v\"=dword:2\n\"a" + kNul + "b\"=dword:1\n", "line 4: a name holds a NUL character"},
+      {Utf16("Windows Registry Editor Version 5.00\r\n[HKCU\\Keep]\r\n\"a" + kNul + "b\"=dword:1\r\n"),
+       "line 3: a name holds a NUL character"},
+      {"REGEDIT4\n[HKCU\\Keep" + kNul + "x]\n", "line 2: a name holds a NUL character"},
+      {"REGEDIT4\n[HKCU\\Keep]\n\"a\rb\"=dword:1\n", "line 3: a name holds a line break"},
+      {"REGEDIT4\n[HKCU\\Keep\\a\rb]\n", "line 2: a name holds a line break"},
+      {"REGEDIT4\n[HKCU" + [] { std::string p; for (int i = 0; i < 513; ++i) p += "\\k"; return p; }() + "]\n",
+       "line 2: the key is more than 512 levels deep"},
+      {"REGEDIT4\n[HKCU\\" + std::string(256, 'k') + "]\n", "line 2: a key name is longer than 255 characters"},
+      {"REGEDIT4\n[HKCU\\Keep]\n\"" + std::string(16384, 'v') + "\"=dword:1\n",
+       "line 3: a value name is longer than 16,383 characters"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -247,8 +313,10 @@ TEST_F(VekRegTest, AddAndDeleteFollowTheForceSwitch) {
     SCOPED_TRACE(step.args[0] + " " + step.args.back());
     const Result r = Run(step.args);
     EXPECT_EQ(r.code, step.code) << r.err;
-    EXPECT_EQ(r.out, step.code == 0 ? kOk : "");
-    if (step.code) {
+    if (step.code == 0) {
+      EXPECT_EQ(r.out, kOk);
+    } else {
+      EXPECT_EQ(r.out.find(kOk), std::string::npos);
       EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u);
     }
     EXPECT_EQ(Run({"query", key}).out, "\nHKEY_CURRENT_USER\\Software\\T\n" + step.shown);
@@ -281,6 +349,198 @@ TEST_F(VekRegTest, RefusesOtherRootsAndBadSyntax) {
     EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
   }
   EXPECT_FALSE(fs::exists(hive_));
+}
+
+// The limits themselves are allowed: 512 levels, a key name of 255 characters (counted as
+// characters, not bytes), a value name of 16,383.
+TEST_F(VekRegTest, NamesAtTheLimitsImportAndExport) {
+  std::string deep = "HKEY_CURRENT_USER";
+  for (int i = 0; i < 512; ++i) deep += "\\k";
+  std::string accented;
+  for (int i = 0; i < 255; ++i) accented += "\xC3\xA9";
+  const std::string file = "Windows Registry Editor Version 5.00\n[" + deep + "]\n[HKCU\\" + accented +
+                           "]\n\"" + std::string(16383, 'v') + "\"=dword:1\n";
+  const Result r = Import(file);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Run({"export", "HKCU", (dir_ / "all.reg").string()}).code, 0);
+  EXPECT_EQ(Run({"import", (dir_ / "all.reg").string()}, dir_ / "copy.sqlite3").code, 0);
+}
+
+// A comment ends its line whatever it ends with; only hex data goes on past a backslash.
+TEST_F(VekRegTest, CommentsEndTheirLineAndOnlyHexDataGoesOn) {
+  const Result r = Import(
+      "REGEDIT4\n[HKCU\\C]\n"
+      "\"a\"=dword:1 ; see C:\\\n"
+      "\"b\"=\"kept\"\n"
+      "\"h\"=hex:01,\\\n"
+      "  02 ; the end \\\n"
+      "\"s\"=\"after\"\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Run({"query", "HKCU\\C"}).out,
+            "\nHKEY_CURRENT_USER\\C\n    a    REG_DWORD    0x1\n    b    REG_SZ    kept\n"
+            "    h    REG_BINARY    0102\n    s    REG_SZ    after\n");
+}
+
+// A hive says what it is. Any other file, SQLite or not, is refused by every command and
+// left byte for byte as it was; a hive made before the stamp keeps its data and is stamped
+// by its next write.
+TEST_F(VekRegTest, OnlyHivesAreReadOrWritten) {
+  const fs::path other = dir_ / "other.sqlite3";
+  const struct {
+    const char* what;
+    std::string sql;       // how the file is made with SQLite ("" for `text`)
+    std::string text;      // or its bytes
+    std::string message;
+  } cases[] = {
+      {"another program's database", "CREATE TABLE notes(x); INSERT INTO notes VALUES('mine');", "",
+       "other.sqlite3 is not a vek registry hive"},
+      {"our tables with one column more",
+       std::string(kUnstampedSchema) + "ALTER TABLE vals ADD COLUMN extra;", "", "is not a vek registry hive"},
+      {"a newer hive", std::string(kUnstampedSchema) + "PRAGMA application_id = 1449487186; PRAGMA user_version = 9;",
+       "", "was made by a newer version of vek"},
+      {"a text file", "", "not a database at all\n", "is not a vek registry hive"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(other);
+    if (c.sql.empty()) {
+      Write(other, c.text);
+    } else {
+      Sql(other, c.sql);
+    }
+    const std::string before = Read(other);
+    Write(dir_ / "in.reg", "REGEDIT4\n[HKCU\\X]\n\"v\"=dword:1\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"add", "HKCU\\X", "/v", "v", "/d", "1"},
+          {"import", (dir_ / "in.reg").string()}, {"query", "HKCU\\Kept"}, {"delete", "HKCU\\Kept", "/f"}}) {
+      const Result r = Run(args, other);
+      EXPECT_EQ(r.code, 1) << args[0];
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << args[0] << ": " << r.err;
+    }
+    EXPECT_TRUE(Read(other) == before) << "the file changed";
+  }
+
+  const fs::path old = dir_ / "old.sqlite3";
+  Sql(old, kUnstampedSchema);
+  EXPECT_EQ(Run({"query", "HKCU\\Kept"}, old).out, "\nHKEY_CURRENT_USER\\Kept\n    v    REG_DWORD    0x7\n");
+  EXPECT_EQ(Pragma(old, "application_id"), 0);
+  ASSERT_EQ(Run({"add", "HKCU\\Kept", "/v", "w", "/d", "x"}, old).code, 0);
+  EXPECT_EQ(Pragma(old, "application_id"), 0x56656B52);
+  EXPECT_EQ(Pragma(old, "user_version"), 1);
+  EXPECT_EQ(Run({"query", "HKCU\\Kept"}, old).out,
+            "\nHKEY_CURRENT_USER\\Kept\n    v    REG_DWORD    0x7\n    w    REG_SZ    x\n");
+}
+
+// Keys edited by hand into a cycle are an error that names the hive, for a walk and for a
+// deletion alike, and nothing is changed.
+TEST_F(VekRegTest, KeysInACycleAreAnErrorNotAHang) {
+  const struct {
+    const char* what;
+    const char* edit;
+    std::vector<std::vector<std::string>> refused;  // commands that meet the cycle
+  } cases[] = {
+      {"the root below one of its keys", "UPDATE keys SET parent = 2 WHERE id = 1;",
+       {{"query", "HKCU", "/s"}, {"query", "HKCU\\Kept", "/s"}, {"export", "HKCU\\Kept", "x.reg"},
+        {"delete", "HKCU\\Kept", "/f"}}},
+      {"the root its own parent", "UPDATE keys SET parent = 1 WHERE id = 1;",
+       {{"query", "HKCU", "/s"}, {"export", "HKCU", "x.reg"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(hive_);
+    Sql(hive_, std::string(kUnstampedSchema) + "INSERT INTO keys(id, parent, name) VALUES(3, 2, 'Sub');" + c.edit);
+    const std::string before = Read(hive_);
+    for (std::vector<std::string> args : c.refused) {
+      if (args[0] == "export") args[2] = (dir_ / args[2]).string();
+      const Result r = Run(args);
+      EXPECT_EQ(r.code, 1) << args[0];
+      EXPECT_NE(r.err.find(hive_.string() + " is damaged: its keys form a cycle"), std::string::npos)
+          << args[0] << ": " << r.err;
+    }
+    EXPECT_TRUE(Read(hive_) == before) << "the hive changed";
+    EXPECT_FALSE(fs::exists(dir_ / "x.reg"));
+  }
+}
+
+// A hive that already holds a name with a line break is not exported into a file that
+// could not be imported; no file is left behind.
+TEST_F(VekRegTest, ExportRefusesNamesAFileCannotCarry) {
+  const struct {
+    const char* what;
+    const char* edit;
+  } cases[] = {
+      {"key name", "INSERT INTO keys(parent, name) VALUES(2, 'a' || char(10) || 'b');"},
+      {"value name", "INSERT INTO vals(key, name, type, data) VALUES(2, 'a' || char(13) || 'b', 1, x'00');"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(hive_);
+    Sql(hive_, std::string(kUnstampedSchema) + c.edit);
+    const Result r = Run({"export", "HKCU", (dir_ / "x.reg").string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("a name holds a line break"), std::string::npos) << r.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "hive, out, err only";
+  }
+}
+
+// reg's conventions, one command after another on one hive: usage, the value types and
+// separators, answers on standard input, the default value not set, stored spelling on
+// export, and messages that say what is wrong.
+TEST_F(VekRegTest, ConventionsOfReg) {
+  fs::create_directory(dir_ / "folder");
+  Write(dir_ / "plain", "");
+  Write(dir_ / "in.reg", "REGEDIT4\n[HKCU\\Software\\MyCo]\n\"New\"=dword:1\n");
+  const std::string key = "HKCU\\Software\\MyCo";
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> input;  // standard input (none: /dev/null)
+    std::string env;                   // run under this command
+    int code;
+    std::string out;                   // contained in stdout
+    std::string err;                   // contained in stderr
+  } steps[] = {
+      {{"/?"}, {}, "", 0, "vek-reg export KEY FILE.reg", ""},
+      {{"add", "/?"}, {}, "", 0, "REG_DWORD_BIG_ENDIAN", ""},
+      {{"add", key, "/v", "MRU", "/t", "REG_MULTI_SZ", "/d", "fax\\0mail\\0"}, {}, "", 0, "", ""},
+      {{"query", key, "/v", "MRU"}, {}, "", 0, "    MRU    REG_MULTI_SZ    fax\\0mail\n", ""},
+      {{"add", key, "/v", "Hash", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "a#b#c"}, {}, "", 0, "", ""},
+      {{"query", key, "/v", "Hash", "/se", ","}, {}, "", 0, "    Hash    REG_MULTI_SZ    a,b,c\n", ""},
+      {{"add", key, "/v", "Big", "/t", "REG_DWORD_BIG_ENDIAN", "/d", "0x01020304"}, {}, "", 0, "", ""},
+      {{"query", key, "/v", "Big"}, {}, "", 0, "    Big    REG_DWORD_BIG_ENDIAN    0x1020304\n", ""},
+      {{"query", key, "/ve"}, {}, "", 0, "\nHKEY_CURRENT_USER\\Software\\MyCo\n    (Default)    REG_SZ    (value not set)\n\n", ""},
+      {{"add", key, "/v", "Bin", "/t", "REG_BINARY", "/d", "01 02"}, {}, "", 1, "", "spaces are not allowed"},
+      {{"delete", key, "/v", "Big"}, "n\n", "", 1, "(Yes/No)?", "Cancelled"},
+      {{"delete", key, "/v", "Big"}, "y\n", "", 0, "The operation completed successfully.", ""},
+      {{"export", "hkcu\\SOFTWARE\\myco", (dir_ / "e.reg").string()}, {}, "", 0, "", ""},
+      {{"export", key, (dir_ / "e.reg").string()}, {}, "", 1, "", "/y"},
+      {{"export", key, (dir_ / "folder").string(), "/y"}, {}, "", 1, "", "folder is a directory"},
+      {{"import", (dir_ / "folder").string()}, {}, "", 1, "", "folder is a directory"},
+      {{"add", key}, {}, "env -u VEK_REGISTRY -u HOME -u XDG_CONFIG_HOME", 1, "", "There is no place for the hive"},
+      {{"add", key}, {}, "env VEK_REGISTRY=" + (dir_ / "plain" / "h.sqlite3").string(), 1, "",
+       "its folder " + (dir_ / "plain").string() + " cannot be made (Not a directory)"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.args[0] + " " + step.args.back());
+    const Result r = Run(step.args, {}, step.input, step.env);
+    EXPECT_EQ(r.code, step.code) << r.err;
+    EXPECT_NE(r.out.find(step.out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(step.err), std::string::npos) << r.err;
+  }
+  // The export names the key as stored, whatever spelling was typed.
+  EXPECT_NE(Read(dir_ / "e.reg").find(Utf16("[HKEY_CURRENT_USER\\Software\\MyCo]").substr(2)), std::string::npos);
+
+  // An export over a file keeps the file's mode.
+  ASSERT_EQ(chmod((dir_ / "e.reg").c_str(), 0600), 0);
+  ASSERT_EQ(Run({"export", key, (dir_ / "e.reg").string(), "/y"}).code, 0);
+  struct stat st{};
+  ASSERT_EQ(stat((dir_ / "e.reg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // A hive that cannot be written is blamed, by its path, not the .reg file.
+  ASSERT_EQ(chmod(hive_.c_str(), 0400), 0);
+  const Result r = Run({"import", (dir_ / "in.reg").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Access is denied (hive: " + hive_.string() + ")"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// hive_tree.cpp: walking the keys and values of the hive, and applying a .reg file's changes.
+// hive_tree.cpp: reading the keys and values of the hive, and applying a .reg file's changes.
 #include "hive_tree.h"
 
 #include "registry/transaction.h"
@@ -45,17 +45,6 @@ void OpenKey::Reset(HKEY key) {
   key_ = key;
 }
 
-LSTATUS SubkeyNames(HKEY key, std::vector<std::string>* names) {
-  char name[256];
-  for (DWORD i = 0;; ++i) {
-    DWORD chars = sizeof name;
-    const LSTATUS rc = RegEnumKeyExA(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-    if (rc != ERROR_SUCCESS) return rc;
-    names->emplace_back(name, chars);
-  }
-}
-
 LSTATUS ReadValue(HKEY key, const std::string& name, DumpedValue* value) {
   value->name = name;
   DWORD size = 0;
@@ -85,33 +74,56 @@ LSTATUS Values(HKEY key, std::vector<DumpedValue>* values) {
   }
 }
 
-LSTATUS Walk(HKEY key, const std::string& full, bool deep, std::vector<DumpedKey>* out) {
-  std::vector<DumpedValue> values;
-  LSTATUS rc = Values(key, &values);
-  if (rc != ERROR_SUCCESS) return rc;
-  out->push_back({full, std::move(values)});
-  if (!deep) return ERROR_SUCCESS;
-  std::vector<std::string> names;
-  if ((rc = SubkeyNames(key, &names)) != ERROR_SUCCESS) return rc;
-  for (const std::string& name : names) {
-    HKEY handle = nullptr;
-    if ((rc = RegOpenKeyExA(key, name.c_str(), 0, KEY_READ, &handle)) != ERROR_SUCCESS) return rc;
-    OpenKey sub(handle);
-    if ((rc = Walk(sub.get(), full + "\\" + name, true, out)) != ERROR_SUCCESS) return rc;
-  }
-  return ERROR_SUCCESS;
+std::string FullName(std::string_view path) {
+  std::string full = "HKEY_CURRENT_USER";
+  if (!path.empty()) full.append("\\").append(path);
+  return full;
 }
 
-ImportResult Import(const std::vector<RegChange>& changes) {
+namespace {
+
+// Keeps what a walk reports.
+class Collector : public vek::registry::TreeVisitor {
+ public:
+  explicit Collector(std::vector<DumpedKey>* out) : out_(out) {}
+  LSTATUS Key(std::string_view path) override {
+    out_->push_back({FullName(path), {}});
+    return ERROR_SUCCESS;
+  }
+  LSTATUS Value(std::string_view name, DWORD type, std::span<const BYTE> data) override {
+    out_->back().values.push_back({std::string(name), type, {data.begin(), data.end()}});
+    return ERROR_SUCCESS;
+  }
+  LSTATUS Subkey(std::string_view) override { return ERROR_SUCCESS; }
+
+ private:
+  std::vector<DumpedKey>* out_;  // the keys so far
+};
+
+}  // namespace
+
+LSTATUS Walk(std::string_view path, bool deep, std::vector<DumpedKey>* out) {
+  Collector collector(out);
+  return vek::registry::Hive::Get().Walk(path, deep, collector);
+}
+
+ImportResult Import(RegReader& reader) {
   vek::registry::Transaction transaction;
   {
     OpenKey current;
-    for (const RegChange& change : changes) {
+    RegChange change;
+    while (reader.Next(&change)) {
       ImportResult result = ApplyChange(change, current);
       if (!result.ok()) {
         result.line = change.line;
         return result;
       }
+    }
+    if (reader.errorLine()) {
+      ImportResult result;
+      result.badFile = true;
+      result.line = reader.errorLine();
+      return result;
     }
   }
   return {transaction.Commit()};

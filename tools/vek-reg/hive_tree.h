@@ -1,11 +1,13 @@
-// hive_tree.h: the hive as a tree of keys read back through the Reg* functions, and a .reg
-// file's changes applied to it in one transaction. Failures come back as the status of the
-// Reg* call that failed, for the command line and the fuzz targets to judge alike.
+// hive_tree.h: the hive as a tree of keys read back through the registry (the Reg*
+// functions, and the hive's walk for whole trees), and a .reg file's changes applied to it
+// in one transaction as they are read. Failures come back as the status of the registry
+// call that failed, for the command line and the fuzz targets to judge alike.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reg_file.h"
@@ -30,18 +32,18 @@ class OpenKey {
 
 // ---- Reading a key tree ----
 
-// The names of the subkeys of `key`, in the order the hive lists them.
-LSTATUS SubkeyNames(HKEY key, std::vector<std::string>* names);
-
 // The value `name` of `key` into *value; ERROR_FILE_NOT_FOUND when the key has no such value.
 LSTATUS ReadValue(HKEY key, const std::string& name, DumpedValue* value);
 
 // Every value of `key`, in the order the hive lists them.
 LSTATUS Values(HKEY key, std::vector<DumpedValue>* values);
 
-// The key named `full` and, with `deep`, every key below it, depth first, subkeys in name
-// order, appended to *out. A key goes in only once its values have been read.
-LSTATUS Walk(HKEY key, const std::string& full, bool deep, std::vector<DumpedKey>* out);
+// The full name of a key at `path` below HKEY_CURRENT_USER ("" is the root itself).
+std::string FullName(std::string_view path);
+
+// The key at `path` below HKEY_CURRENT_USER and, with `deep`, every key below it, depth
+// first, subkeys in name order, appended to *out by their full names as stored.
+LSTATUS Walk(std::string_view path, bool deep, std::vector<DumpedKey>* out);
 
 // ---- Importing ----
 
@@ -49,14 +51,16 @@ LSTATUS Walk(HKEY key, const std::string& full, bool deep, std::vector<DumpedKey
 struct ImportResult {
   LSTATUS status = ERROR_SUCCESS;  // the failing Reg* call's status, or the commit's
   bool valueWithoutKey = false;    // a value came where no key was open
+  bool badFile = false;            // the file has an error (reader.error() says which)
   int line = 0;                    // the failing change's line (0: none, or the commit failed)
 
-  bool ok() const { return status == ERROR_SUCCESS && !valueWithoutKey; }
+  bool ok() const { return status == ERROR_SUCCESS && !valueWithoutKey && !badFile; }
 };
 
-// Applies `changes` in one transaction: keys are made or removed from HKEY_CURRENT_USER,
-// values go to the key named last, removing what is not there is no error. Stops at the
-// first change that fails. Every key it opens is closed again.
-ImportResult Import(const std::vector<RegChange>& changes);
+// Applies the file's changes in one transaction as `reader` reads them: keys are made or
+// removed from HKEY_CURRENT_USER, values go to the key named last, removing what is not
+// there is no error. Stops at the first change that fails or the first error in the file.
+// Every key it opens is closed again.
+ImportResult Import(RegReader& reader);
 
 }  // namespace vekreg

@@ -1,5 +1,5 @@
 // text16.cpp: UTF-16LE to and from the hive's 8-bit text (UTF-8, other bytes escaped as
-// lone surrogates).
+// lone surrogates), and Windows-1252 to UTF-8.
 #include "text16.h"
 
 namespace vekreg {
@@ -99,6 +99,32 @@ std::vector<std::uint8_t> ToUtf16(std::string_view text) {
       AppendUnit(out, cp);
     }
     text.remove_prefix(length);
+  }
+  return out;
+}
+
+bool IsUtf8(std::string_view text) {
+  while (!text.empty()) {
+    std::uint32_t cp = 0;
+    const std::size_t length = DecodeUtf8(text, &cp);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
+std::string FromWindows1252(std::string_view text) {
+  // 0x80..0x9F; the rest of the upper half is Latin-1, code point = byte.
+  static constexpr std::uint16_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    AppendUtf8(out, byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte);
   }
   return out;
 }
