@@ -122,14 +122,16 @@ TEST_F(Agreement, StatusNamesWhatVekDoes) {
   huge_start.high = "dword:81dd8d8f";
   Settings midnight;
   midnight.start = "2026-12-01 00:00:00";
+  // vek runs under a clock that faketime starts at the case's time and lets run, so a case
+  // just before a boundary keeps a minute's room for a slow start.
   const Case cases[] = {
       {"switch off", off, "2026-12-09 10:00:00"},
       {"stamped today", stamped, "2026-12-09 10:00:00"},
       {"stamp of 65,545 is day 9", old_stamp, "2026-12-09 10:00:00"},
       {"stamp from an earlier day", stamped, "2026-12-10 00:00:01"},
       {"no start date", no_start, "2026-12-09 10:00:00"},
-      {"the start date's own day", Settings{}, "2026-12-01 23:59:59"},
-      {"before the first whole day", Settings{}, "2026-12-02 19:59:59"},
+      {"the start date's own day", Settings{}, "2026-12-01 23:59:00"},
+      {"before the first whole day", Settings{}, "2026-12-02 19:59:00"},
       {"... with an entry -1", with_minus_one, "2026-12-02 00:00:00"},
       {"exactly one day", Settings{}, "2026-12-02 20:00:00"},
       {"three days and some hours", Settings{}, "2026-12-05 03:17:00"},
