@@ -41,6 +41,9 @@ TEST_F(DiskPlayTest, TheDeviceIsGivenTheFileOnce) {
   EXPECT_EQ(Notifications(), (std::vector<Notification>{{MCI_NOTIFY_SUCCESSFUL, id}}));
   EXPECT_EQ(Close(id), 0u);
   EXPECT_EQ(vek::testing::OpenSoundDevices(), 0u);
+  // The device closes behind the close command; dropping the driver waits for it, and so
+  // for the disk driver's last write.
+  vek::testing::UseAudioModule();
 
   // The file's 16-bit samples as the float frames the device was opened with.
   std::vector<float> expected;
