@@ -6,9 +6,11 @@
 // own thread (the reader) keeps the ring filled from the sound's file a few device buffers
 // ahead, so that no sound is ever held whole, and delivers the play's events.
 //
-// The end is known from the frames the device took: the callback that hands SDL the last
-// frame marks the play ended, and SDL gives that buffer to the back end as soon as the
-// callback returns. No clock judges it, so a preloaded clock (faketime), which may jump or
+// The end is known from the frames the device took: SDL asks for a buffer only when the
+// back end has taken the one before, so the first callback after the one that handed over
+// the sound's last frame marks the play ended. (The end cannot be reported any sooner: SDL
+// stops handing a buffer to the back end, part written, as soon as the device is closed.)
+// No clock judges it, so a preloaded clock (faketime), which may jump or
 // stand still, cannot hold the popup up. The reader sleeps until the callback says the ring
 // has room or the play is over; it does not poll. Its waits have a relative timeout on the
 // kernel's own clock, and a run of them in which the device took nothing while sound was
@@ -115,8 +117,10 @@ class SdlOutput final : public drivers::AudioOutput {
   bool OpenDevice(const SDL_AudioSpec& want) {
     if (wakeup_ < 0) return false;
     SDL_AudioSpec have{};
-    // No changes allowed: SDL converts our frames to whatever the hardware takes.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    // SDL converts our frames to whatever the hardware takes. Only the buffer's size may
+    // change: when the back end picks another, SDL would otherwise put a stream between the
+    // callback and the device, which keeps part of the last buffer back from the device.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (!device_) return false;
     channels_ = have.channels;
     ring_.resize(kRingBuffers * have.samples * static_cast<std::size_t>(channels_));
@@ -187,6 +191,12 @@ class SdlOutput final : public drivers::AudioOutput {
       state_ = PlayState::Failed;
       Wake();
     }
+    if (state_ == PlayState::Playing && ring_size_ == 0 && next_ == source_->Frames()) {
+      // SDL asks for the next buffer only once the back end has taken the last one, and
+      // the last one held the sound's last frame.
+      state_ = PlayState::Ended;
+      Wake();
+    }
     if (state_ == PlayState::Playing) {
       const std::size_t wanted = std::min(count, ring_size_);
       while (copied < wanted) {
@@ -197,12 +207,8 @@ class SdlOutput final : public drivers::AudioOutput {
         copied += run;
       }
       taken_ += copied / static_cast<std::size_t>(channels_);
-      if (ring_size_ == 0 && next_ == source_->Frames()) {
-        state_ = PlayState::Ended;
-        Wake();
-      } else if (ring_size_ <= ring_.size() / 2 && ring_size_ + copied > ring_.size() / 2) {
-        Wake();  // the ring has just fallen to half: the reader tops it up
-      }
+      // The ring has just fallen to half: the reader tops it up.
+      if (ring_size_ <= ring_.size() / 2 && ring_size_ + copied > ring_.size() / 2) Wake();
     }
     std::fill(out + copied, out + count, 0.0f);
   }
