@@ -93,7 +93,7 @@ void Background::Stop(int signal) {
 std::unique_ptr<SoundServer> SoundServer::Start(Kind kind, const fs::path& folder, std::string& why) {
   const std::vector<std::string> programs = kind == Kind::PulseAudio
                                                 ? std::vector<std::string>{"pulseaudio", "pactl", "parec"}
-                                                : std::vector<std::string>{"pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"};
+                                                : std::vector<std::string>{"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"};
   for (const std::string& program : programs) {
     if (!OnPath(program)) {
       why = program + " is not installed";
@@ -123,17 +123,30 @@ std::unique_ptr<SoundServer> SoundServer::Start(Kind kind, const fs::path& folde
     }
     return server;
   }
+  // The graph runs at the sink's rate, so that nothing on the way is resampled.
+  fs::create_directories(folder / "server-home" / "pipewire" / "pipewire.conf.d");
+  std::ofstream(folder / "server-home" / "pipewire" / "pipewire.conf.d" / "rate.conf")
+      << "context.properties = { default.clock.rate = " << kServerRate << " default.clock.allowed-rates = [ "
+      << kServerRate << " ] }\n";
+  // WirePlumber will not run without a session bus: the server gets one of its own.
+  server->env_.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime / "bus").string());
+  start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + (runtime / "bus").string()});
   start({"pipewire"});
+  // The session manager and the pulse server connect to the core as they start.
+  const auto socket_until = std::chrono::steady_clock::now() + kStartLimit;
+  while (!(fs::exists(runtime / "pipewire-0") && fs::exists(runtime / "bus")) && std::chrono::steady_clock::now() < socket_until)
+    std::this_thread::sleep_for(20ms);
   start({"wireplumber"});
   start({"pipewire-pulse"});
   if (!server->WaitUntilAnswering()) {
-    why = "pipewire did not start here: " + ReadFile(folder / "pipewire.log") + ReadFile(folder / "wireplumber.log") +
-          ReadFile(folder / "pipewire-pulse.log");
+    why = "pipewire did not start here: " + ReadFile(folder / "dbus-daemon.log") + ReadFile(folder / "pipewire.log") +
+          ReadFile(folder / "wireplumber.log") + ReadFile(folder / "pipewire-pulse.log");
     return nullptr;
   }
-  if (server->RunClient({"pactl", "load-module", "module-null-sink", kNullSink}) != 0 ||
-      server->RunClient({"pactl", "set-default-sink", "vek"}) != 0) {
-    why = "pipewire-pulse made no null sink";
+  std::string said;
+  if (server->RunClient({"pactl", "load-module", "module-null-sink", kNullSink}, &said) != 0 ||
+      server->RunClient({"pactl", "set-default-sink", "vek"}, &said) != 0) {
+    why = "pipewire-pulse made no null sink: " + said;
     return nullptr;
   }
   // The session manager takes the new default a moment after it is set.
@@ -173,7 +186,8 @@ int SoundServer::RunClient(const std::vector<std::string>& argv, std::string* ou
 bool SoundServer::WaitUntilAnswering() {
   const auto until = std::chrono::steady_clock::now() + kStartLimit;
   while (std::chrono::steady_clock::now() < until) {
-    if (std::any_of(processes_.begin(), processes_.end(), [](auto& p) { return !p->Running(); })) return false;
+    for (const auto& process : processes_)
+      if (!process->Running()) return false;
     if (RunClient({"pactl", "info"}) == 0) return true;
     std::this_thread::sleep_for(50ms);
   }

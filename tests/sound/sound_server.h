@@ -9,8 +9,9 @@
 //   std::vector<float> heard = recording->Stop();
 //
 // The server runs in a runtime folder under the test's folder (XDG_RUNTIME_DIR and
-// PULSE_RUNTIME_PATH point there, no bus), started with explicit modules and never exiting
-// when idle; its processes are stopped by their ids when the object goes.
+// PULSE_RUNTIME_PATH point there; no system bus, and for PipeWire a session bus of the
+// server's own), started with explicit modules and never exiting when idle; its processes
+// are stopped by their ids when the object goes.
 #pragma once
 
 #include <sys/types.h>
@@ -49,7 +50,8 @@ class SoundServer {
  public:
   enum class Kind {
     PulseAudio,    // pulseaudio with module-null-sink
-    PipeWire,      // pipewire, wireplumber and pipewire-pulse, with a null sink made through it
+    PipeWire,      // pipewire, wireplumber and pipewire-pulse on a bus of their own, with a
+                   // null sink made through the pulse server
   };
 
   // Starts a server of `kind` under `folder`; nullptr with the reason in `why` when it
