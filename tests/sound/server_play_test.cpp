@@ -1,6 +1,7 @@
 // The real path through real sound servers: PulseAudio, PipeWire (native and through its
 // pulse server) and ALSA through its pulse plugin, each started by the test with a null
 // sink whose monitor is recorded while the SDL module plays a file.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -75,6 +76,19 @@ std::vector<float> AsFloats(const Bytes& data) {
   return out;
 }
 
+// Where `heard` departs from `sound`, for a failure's message: where its sound starts, how
+// many samples of it match from there, and how many are not silence.
+std::string Departure(const std::vector<float>& heard, const std::vector<float>& sound) {
+  const auto first = std::find_if(heard.begin(), heard.end(), [](float s) { return s != 0; });
+  const std::size_t start = static_cast<std::size_t>(first - heard.begin());
+  std::size_t same = 0;
+  while (start + same < heard.size() && same < sound.size() && heard[start + same] == sound[same]) ++same;
+  const auto sounding = std::count_if(heard.begin(), heard.end(), [](float s) { return s != 0; });
+  return "sound from sample " + std::to_string(start) + ", " + std::to_string(same) + " of " +
+         std::to_string(sound.size()) + " samples as played, " + std::to_string(sounding) + " not silent, " +
+         std::to_string(heard.size()) + " recorded";
+}
+
 // In run after run, the monitor hears the whole sound once, bit for bit, and nothing else
 // but silence: no gap inside it, nothing cut from its end, nothing played twice.
 TEST_P(ServerPlayTest, TheSinkHearsTheWholeSoundOnce) {
@@ -95,7 +109,7 @@ TEST_P(ServerPlayTest, TheSinkHearsTheWholeSoundOnce) {
     EXPECT_EQ(Close(id), 0u);
     const std::vector<float> heard = recording->Stop();
     const long at = vektest::FindSound(heard, expected);
-    ASSERT_GE(at, 0) << "the sound was not heard whole (" << heard.size() << " samples recorded)";
+    ASSERT_GE(at, 0) << "the sound was not heard whole: " << Departure(heard, expected);
     std::size_t stray = 0;
     for (std::size_t i = 0; i < heard.size(); ++i)
       if ((i < static_cast<std::size_t>(at) || i >= static_cast<std::size_t>(at) + expected.size()) && heard[i] != 0) ++stray;

@@ -197,7 +197,7 @@ bool SoundServer::WaitUntilAnswering() {
 std::unique_ptr<SoundServer::Recording> SoundServer::Record() {
   const fs::path file = folder_ / ("monitor-" + std::to_string(++recordings_) + ".raw");
   auto parec = std::make_unique<Background>(
-      std::vector<std::string>{"sh", "-c", "exec parec --raw --format=float32le --rate=44100 --channels=2 --latency-msec=10 -d vek.monitor > " + file.string()},
+      std::vector<std::string>{"sh", "-c", "exec parec --raw --format=float32le --rate=44100 --channels=2 --latency-msec=100 -d vek.monitor > " + file.string()},
       env_, folder_ / "parec.log");
   // Connected once its stream is listed among the server's source outputs.
   const auto until = std::chrono::steady_clock::now() + kStartLimit;

@@ -6,10 +6,13 @@
 // own thread (the reader) keeps the ring filled from the sound's file a few device buffers
 // ahead, so that no sound is ever held whole, and delivers the play's events.
 //
-// The end is known from the frames the device took: SDL asks for a buffer only when the
-// back end has taken the one before, so the first callback after the one that handed over
-// the sound's last frame marks the play ended. (The end cannot be reported any sooner: SDL
-// stops handing a buffer to the back end, part written, as soon as the device is closed.)
+// The end is known from the frames the device took. On its own audio thread, SDL asks for a
+// buffer only when the back end has taken the one before, so the first callback after the
+// one that handed over the sound's last frame marks the play ended. (It cannot be reported
+// sooner: PulseAudio takes a buffer in pieces as the server asks, and SDL stops handing it
+// over, part written, once the device is closed.) PipeWire's back end calls from the
+// server's cycle instead: it queues each buffer as the callback returns, and the server
+// has taken it when its next cycle asks for another.
 // No clock judges it, so a preloaded clock (faketime), which may jump or
 // stand still, cannot hold the popup up. The reader sleeps until the callback says the ring
 // has room or the play is over; it does not poll. Its waits have a relative timeout on the
@@ -28,8 +31,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -242,6 +248,7 @@ class SdlOutput final : public drivers::AudioOutput {
 
   // The play's thread: keeps the ring filled and reports how the play went.
   void Read() {
+    pthread_setname_np(pthread_self(), "vek-sound");
     int idle_waits = 0;
     std::uint64_t taken_before = 0;
     for (;;) {
@@ -292,11 +299,23 @@ class SdlOutput final : public drivers::AudioOutput {
   bool stopping_ = false;             // the reader is to end
 };
 
-// Frames of the device's buffer for a rate: a power of two, about 46 ms of sound.
-Uint16 DeviceFrames(int rate) {
+// Frames of the device's buffer for a rate: the largest power of two within `ms` of sound.
+Uint16 DeviceFrames(int rate, int ms) {
   Uint16 frames = 64;
-  while (frames < 8192 && frames * 2 <= rate / 21) frames = static_cast<Uint16>(frames * 2);
+  while (frames < 8192 && frames * 2 * 1000 <= rate * ms) frames = static_cast<Uint16>(frames * 2);
   return frames;
+}
+
+// About 46 ms at the usual rates: enough to play through a loaded machine without gaps.
+constexpr int kDeviceBufferMs = 47;
+// SDL's dummy and disk drivers have no hardware to run dry: they sleep a buffer's length
+// after taking each buffer, so the end is known that much after the last frame was taken,
+// and a short buffer keeps it short.
+constexpr int kTimerBufferMs = 12;
+
+bool TimerDriver() {
+  const char* name = SDL_GetCurrentAudioDriver();
+  return name && (std::strcmp(name, "dummy") == 0 || std::strcmp(name, "disk") == 0);
 }
 
 // Without a session bus named in the environment, libdbus would launch one for SDL (with
@@ -329,7 +348,7 @@ class SdlAudioDriver final : public drivers::AudioDriver {
     want.freq = format.rate;
     want.format = AUDIO_F32SYS;
     want.channels = static_cast<Uint8>(OutputChannels(format.channels));
-    want.samples = DeviceFrames(format.rate);
+    want.samples = DeviceFrames(format.rate, TimerDriver() ? kTimerBufferMs : kDeviceBufferMs);
     want.callback = &SdlOutput::Callback;
     want.userdata = output.get();
     if (!output->OpenDevice(want)) {
