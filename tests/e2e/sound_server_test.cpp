@@ -106,7 +106,8 @@ TEST_F(SoundServerTest, ThePopupGoesWithItsSoundAndLeavesNothing) {
 }
 
 // A server killed while the sound plays ends the popup, silently and with exit 0, whether
-// its back end notices (PulseAudio, ALSA's pulse plugin) or never says (PipeWire's).
+// its back end notices (PulseAudio, ALSA's pulse plugin) or never says (PipeWire's, whose
+// device just stops taking frames) — also under a clock that faketime holds still.
 TEST_F(SoundServerTest, AServerKilledMidPlayEndsThePopup) {
   WriteBitmap(folder_.path() / "picture.bmp", 40, 30, {kWhite, {30, 160, 90}}, [](int, int) { return 1; });
   WriteSound(folder_.path() / "tune.wav", 30000);
@@ -118,7 +119,7 @@ TEST_F(SoundServerTest, AServerKilledMidPlayEndsThePopup) {
     SCOPED_TRACE(route.name);
     std::string why;
     if (!StartServer(route.server, why)) continue;
-    StartVek(Today(++runs), ToServer(route.driver, "killed"));
+    StartVek(Today(++runs), ToServer(route.driver, "killed"), /*frozen=*/true);
     const std::optional<Window> popup = WaitForPopup();
     ASSERT_TRUE(popup) << "no popup was shown";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
