@@ -74,6 +74,7 @@ TEST_F(DiskPlayTest, OpeningADeviceKeepsTheConsoleQuiet) {
 
   const MCIDEVICEID id = Open(path_);  // a device or none, as the machine has
   if (id) Close(id);
+  vek::testing::UseAudioModule();  // waits for the device's close, which runs behind Close
 
   std::fflush(stdout);
   ::dup2(saved_out, 1);

@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -79,7 +80,8 @@ void CloseDevice(SDL_AudioDeviceID device) {
   ReleaseSdl();
 }
 
-// The threads closing devices, waited for when the driver goes.
+// The threads closing devices, waited for when the driver and every output it opened are
+// gone (at exit, an open device may outlive the driver).
 class Closer {
  public:
   ~Closer() {
@@ -110,11 +112,11 @@ enum class PlayState {
 
 class SdlOutput final : public drivers::AudioOutput {
  public:
-  SdlOutput(const AudioFormat& format, AudioEvents& events, Closer& closer)
-      : format_(format), events_(events), closer_(closer), wakeup_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  SdlOutput(const AudioFormat& format, AudioEvents& events, std::shared_ptr<Closer> closer)
+      : format_(format), events_(events), closer_(std::move(closer)), wakeup_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
   ~SdlOutput() override {
     Stop();
-    if (device_) closer_.Close(device_);
+    if (device_) closer_->Close(device_);
     if (wakeup_ >= 0) ::close(wakeup_);
   }
 
@@ -269,18 +271,22 @@ class SdlOutput final : public drivers::AudioOutput {
         taken_before = taken_;
         if (idle_waits == kIdleWaitsToFail) state = state_ = PlayState::Failed;
       }
-      if (state == PlayState::Playing && !Fill()) {
-        std::lock_guard lock(mutex_);
-        state = state_ = PlayState::Failed;
+      if (state == PlayState::Playing && !Fill()) state = PlayState::Failed;
+      if (state == PlayState::Ended || state == PlayState::Failed) {
+        {
+          // A play being stopped ends without a word.
+          std::lock_guard lock(mutex_);
+          if (stopping_) return;
+          state_ = state;
+        }
+        return state == PlayState::Ended ? events_.PlayEnded() : events_.PlayFailed();
       }
-      if (state == PlayState::Ended) return events_.PlayEnded();
-      if (state == PlayState::Failed) return events_.PlayFailed();
     }
   }
 
   const AudioFormat format_;          // of the sound's frames
   AudioEvents& events_;               // where the play's end and failures go
-  Closer& closer_;                    // closes the device when the output goes
+  const std::shared_ptr<Closer> closer_;  // closes the device when the output goes
   const int wakeup_;                  // eventfd: the callback wakes the reader through it
   SDL_AudioDeviceID device_ = 0;      // the open SDL device
   int channels_ = 2;                  // of the device's frames
@@ -359,7 +365,7 @@ class SdlAudioDriver final : public drivers::AudioDriver {
   }
 
  private:
-  Closer closer_;  // closes the outputs' devices; destroyed after every output
+  std::shared_ptr<Closer> closer_ = std::make_shared<Closer>();  // closes the outputs' devices
 };
 
 }  // namespace
