@@ -155,7 +155,7 @@ source "$here/../scripts/xvfb.sh"
 start_xvfb "$work"
 noop_exit=() shown_map=()
 for ((r = 0; r < show_rounds; r++)); do
-  read -r _ _ exited < <("$work/map_watch" -- "VEK_REGISTRY=$work/off.sqlite3" "$vek")
+  read -r _ _ exited _ < <("$work/map_watch" -- "VEK_REGISTRY=$work/off.sqlite3" "$vek")
   noop_exit+=("$exited")
   read -r mapped _ _ < <("$work/map_watch" -- "VEK_REGISTRY=$work/e7.sqlite3" SDL_AUDIODRIVER=dummy "$vek")
   shown_map+=("$mapped")

@@ -4,7 +4,7 @@
 # pipewire-pulse on a bus of their own, where they run):
 #   1. the sound's end to the popup's unmap: from the moment the device took the sound's
 #      last frame (device_writes.so, an LD_PRELOAD shim timing SDL's writes to the back end)
-#      to the UnmapNotify seen by an X client (sound_end), median of ROUNDS runs per back
+#      to the UnmapNotify seen by an X client (map_watch), median of ROUNDS runs per back
 #      end (target at most 30 ms);
 #   2. wakeups of vek's own threads while a 10 s sound plays through PulseAudio, from the
 #      context switches in /proc/PID/task/*/status over 6 s of it (target at most 20/s; the
@@ -34,7 +34,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cc -O2 -o "$work/sound_end" "$here/sound_end.c" -lX11
+cc -O2 -o "$work/map_watch" "$here/map_watch.c" -lX11
 cc -O2 -shared -fPIC -o "$work/device_writes.so" "$here/device_writes.c" -ldl
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 range() { sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo " .. " hi }'; }
@@ -109,10 +109,10 @@ start_pipewire() {
   return 1
 }
 
-# One run of vek with its popup timed: "mapped unmapped exited rss lag" (sound_end).
+# One run of vek with its popup timed: "mapped unmapped exited rss lag" (map_watch).
 timed_run() {  # HIVE DRIVER [--kill]
   rm -f "$work/device.log"
-  env "${server_env[@]}" VEK_DEVICE_LOG="$work/device.log" "$work/sound_end" ${3:-} -- \
+  env "${server_env[@]}" VEK_DEVICE_LOG="$work/device.log" "$work/map_watch" ${3:-} -- \
     VEK_REGISTRY="$work/$1.sqlite3" SDL_AUDIODRIVER="$2" LD_PRELOAD="$work/device_writes.so" "$vek"
 }
 
