@@ -32,6 +32,20 @@ class SoundServerTest : public VekTest {
     env.push_back("VEK_RUN_MARKER=" + marker);
     return env;
   }
+  // A hive whose entry shows a small picture and a sound of `milliseconds`; ALSA's default
+  // device is the sound server, through its pulse plugin.
+  void MakeEntry(int milliseconds) {
+    WriteBitmap(folder_.path() / "picture.bmp", 40, 30, {kWhite, {30, 160, 90}}, [](int, int) { return 1; });
+    WriteSound(folder_.path() / "tune.wav", milliseconds);
+    MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
+    std::ofstream(folder_.path() / "home" / ".asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+  }
+  // A run that ended as every run of vek should: exit 0, not a word.
+  static void ExpectQuietEnd(const Outcome& run) {
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+  }
   // Processes now alive whose environment carries `marker`.
   static std::vector<std::string> Carrying(const std::string& marker) {
     std::vector<std::string> found;
@@ -68,18 +82,11 @@ const Route kRoutes[] = {
     {"pipewire-pulse", SoundServer::Kind::PipeWire, "pulseaudio"},
 };
 
-void UseAlsaPulsePlugin(const std::filesystem::path& home) {
-  std::ofstream(home / ".asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
-}
-
 // With DISPLAY set and no session bus named, the popup comes, goes with its sound, and vek
 // ends silently with exit 0; then no process that carries the run's environment is left
 // (no bus launched for it, no server spawned for it).
 TEST_F(SoundServerTest, ThePopupGoesWithItsSoundAndLeavesNothing) {
-  WriteBitmap(folder_.path() / "picture.bmp", 40, 30, {kWhite, {30, 160, 90}}, [](int, int) { return 1; });
-  WriteSound(folder_.path() / "tune.wav", 600);
-  MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
-  UseAlsaPulsePlugin(folder_.path() / "home");
+  MakeEntry(600);
   int runs = 0;
   for (const Route& route : kRoutes) {
     SCOPED_TRACE(route.name);
@@ -92,10 +99,7 @@ TEST_F(SoundServerTest, ThePopupGoesWithItsSoundAndLeavesNothing) {
     StartVek(Today(runs), ToServer(route.driver, marker));
     const std::optional<Window> popup = WaitForPopup();
     EXPECT_TRUE(popup) << "no popup was shown";
-    const Outcome run = WaitForVek();
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    ExpectQuietEnd(WaitForVek());
     if (popup) {
       EXPECT_FALSE(Viewable(*popup));
     }
@@ -109,10 +113,7 @@ TEST_F(SoundServerTest, ThePopupGoesWithItsSoundAndLeavesNothing) {
 // its back end notices (PulseAudio, ALSA's pulse plugin) or never says (PipeWire's, whose
 // device just stops taking frames) — also under a clock that faketime holds still.
 TEST_F(SoundServerTest, AServerKilledMidPlayEndsThePopup) {
-  WriteBitmap(folder_.path() / "picture.bmp", 40, 30, {kWhite, {30, 160, 90}}, [](int, int) { return 1; });
-  WriteSound(folder_.path() / "tune.wav", 30000);
-  MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
-  UseAlsaPulsePlugin(folder_.path() / "home");
+  MakeEntry(30000);
   int runs = 0;
   for (const Route& route : kRoutes) {
     if (route.driver[0] == '\0') continue;  // the same back end as the pulseaudio route
@@ -124,10 +125,7 @@ TEST_F(SoundServerTest, AServerKilledMidPlayEndsThePopup) {
     ASSERT_TRUE(popup) << "no popup was shown";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sound_server_->Kill();
-    const Outcome run = WaitForVek(15);
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    ExpectQuietEnd(WaitForVek(15));
     EXPECT_FALSE(Viewable(*popup));
     sound_server_.reset();
   }
@@ -138,9 +136,7 @@ TEST_F(SoundServerTest, AServerKilledMidPlayEndsThePopup) {
 // when an ALSA device fails during play) print nothing through vek, and the run ends with
 // exit 0 as the popup's sound ends or fails.
 TEST_F(SoundServerTest, BackEndsThatPrintAreKeptQuiet) {
-  WriteBitmap(folder_.path() / "picture.bmp", 40, 30, {kWhite, {30, 160, 90}}, [](int, int) { return 1; });
-  WriteSound(folder_.path() / "tune.wav", 400);
-  MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
+  MakeEntry(400);
   std::string why;
   if (!StartServer(SoundServer::Kind::PulseAudio, why)) GTEST_SKIP() << why;
   const auto home = folder_.path() / "home";
@@ -151,7 +147,7 @@ TEST_F(SoundServerTest, BackEndsThatPrintAreKeptQuiet) {
   struct Case {
     const char* name;
     std::vector<std::string> env;
-    const char* asoundrc;  // the home's .asoundrc, or none
+    const char* asoundrc;  // the home's .asoundrc from this case on, or nullptr to keep it
   } cases[] = {
       {"malformed client.conf", {"SDL_AUDIODRIVER=pulseaudio"}, nullptr},
       {"malformed PULSE_CLIENTCONFIG", {"SDL_AUDIODRIVER=pulseaudio", "PULSE_CLIENTCONFIG=" + bad_conf.string()}, nullptr},
@@ -163,14 +159,10 @@ TEST_F(SoundServerTest, BackEndsThatPrintAreKeptQuiet) {
   int day = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(home / ".asoundrc");
     if (c.asoundrc) std::ofstream(home / ".asoundrc") << c.asoundrc;
     std::vector<std::string> env = sound_server_->ClientEnvironment();
     env.insert(env.end(), c.env.begin(), c.env.end());
-    const Outcome run = RunVek(Today(++day), env);
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    ExpectQuietEnd(RunVek(Today(++day), env));
   }
 }
 
