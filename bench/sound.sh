@@ -11,7 +11,7 @@
 #      threads of SDL and of the sound libraries are not vek's);
 #   3. a one-hour 44.1 kHz stereo sound and a 3.5 GB sparse one against a one-second sound:
 #      peak RSS of the run and start to popup mapped, median of MEMORY_ROUNDS runs (target:
-#      within 16 MB, and mapped as quickly).
+#      within 16 MB, and mapped as quickly); and the peak RSS of runs that played 3 s.
 #
 # Usage: bench/sound.sh [ROUNDS]   (default 9; VEK_BUILD_DIR: the build folder, default build/)
 set -euo pipefail
@@ -202,6 +202,13 @@ for ((r = 0; r < memory_rounds; r++)); do
     rss[$name]+="$peak " map[$name]+="$mapped "
   done
 done
+# The same sounds played for 3 s (or to their end), to see that reading as it plays stays
+# bounded: the whole run's peak RSS.
+played() {  # HIVE
+  read -r _ _ _ peak _ < <(env "${server_env[@]}" "$work/map_watch" -- VEK_REGISTRY="$work/$1.sqlite3" \
+    SDL_AUDIODRIVER=dummy "$(command -v timeout)" 3 "$vek")
+  awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }'
+}
 for name in tone hour sparse; do
   peak=$(tr ' ' '\n' <<< "${rss[$name]}" | grep . | median)
   shown=$(tr ' ' '\n' <<< "${map[$name]}" | grep . | median)
@@ -215,3 +222,5 @@ for name in tone hour sparse; do
       "$(awk -v a="$shown" -v b="$base_map" 'BEGIN { print (a - b) / 1000 }')"
   fi
 done
+printf '   peak RSS of runs that played 3 s (the one-second tone whole): tone %s MB, hour %s MB, sparse %s MB\n' \
+  "$(played tone)" "$(played hour)" "$(played sparse)"
