@@ -183,8 +183,6 @@ class SdlOutput final : public drivers::AudioOutput {
   }
 
  private:
-  std::size_t RingFrames() const { return ring_.size() / static_cast<std::size_t>(channels_); }
-
   void Wake() {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(wakeup_, &one, sizeof one);
@@ -192,7 +190,7 @@ class SdlOutput final : public drivers::AudioOutput {
 
   // SDL's audio thread: fills `count` samples of the device's buffer.
   void Take(float* out, std::size_t count) {
-    std::unique_lock lock(mutex_);
+    std::lock_guard lock(mutex_);
     std::size_t copied = 0;
     if (state_ == PlayState::Playing && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
       // The back end lost the device; SDL goes on calling with nowhere to play.
