@@ -123,11 +123,13 @@ std::unique_ptr<SoundServer> SoundServer::Start(Kind kind, const fs::path& folde
     }
     return server;
   }
-  // The graph runs at the sink's rate, so that nothing on the way is resampled.
+  // The graph runs at the sink's rate, so that nothing on the way is resampled, and in
+  // cycles no shorter than SDL's buffer: the test's server has no realtime priority, and on
+  // a loaded machine shorter cycles miss their turn.
   fs::create_directories(folder / "server-home" / "pipewire" / "pipewire.conf.d");
-  std::ofstream(folder / "server-home" / "pipewire" / "pipewire.conf.d" / "rate.conf")
+  std::ofstream(folder / "server-home" / "pipewire" / "pipewire.conf.d" / "graph.conf")
       << "context.properties = { default.clock.rate = " << kServerRate << " default.clock.allowed-rates = [ "
-      << kServerRate << " ] }\n";
+      << kServerRate << " ] default.clock.quantum = 2048 default.clock.min-quantum = 2048 }\n";
   // WirePlumber will not run without a session bus: the server gets one of its own.
   server->env_.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime / "bus").string());
   start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + (runtime / "bus").string()});
