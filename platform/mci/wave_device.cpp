@@ -2,6 +2,7 @@
 #include "mci/wave_device.h"
 
 #include <algorithm>
+#include <new>
 
 namespace vek::mci {
 
@@ -36,11 +37,18 @@ MCIERROR WaveDevice::Play(std::optional<HWND> notify, bool wait) {
     failed_ = false;
     owed_ = notify;
   }
-  if (!output_->Play(file_, start)) {
+  MCIERROR refused = 0;
+  try {
+    if (!output_->Play(file_, start)) refused = MCIERR_HARDWARE;
+  } catch (const std::bad_alloc&) {
+    refused = MCIERR_OUT_OF_MEMORY;
+  }
+  if (refused) {
+    // A play that did not start owes nobody a word.
     std::lock_guard lock(mutex_);
     playing_ = false;
     owed_.reset();
-    return MCIERR_HARDWARE;
+    return refused;
   }
   if (!wait) return 0;
   std::unique_lock lock(mutex_);
