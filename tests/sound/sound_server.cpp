@@ -39,18 +39,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
-  // The program looked for on the PATH of the environment it is given.
-  std::string path = "/usr/bin:/bin";
-  for (const std::string& e : env)
-    if (e.rfind("PATH=", 0) == 0) path = e.substr(5);
-  std::string program = argv[0];
-  for (std::size_t start = 0; program.find('/') == std::string::npos && start <= path.size();) {
-    const std::size_t end = std::min(path.find(':', start), path.size());
-    const fs::path candidate = fs::path(path.substr(start, end - start)) / argv[0];
-    if (access(candidate.c_str(), X_OK) == 0) program = candidate.string();
-    start = end + 1;
-  }
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+  // Looked for on this process's PATH, which the servers' environment carries on.
+  if (posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
