@@ -7,9 +7,9 @@
 // the two.
 //
 // Files written to a pipe carry sizes their writer could not know: a RIFF size and a "data"
-// size of 0, 0xFFFFFFFF or just under 2^31. So the RIFF size is not used at all, and a
-// "data" chunk of size 0 or one claiming more than the file holds runs to the end of the
-// file, as players take it. A chunk cut short by the end of the file ends the walk; the
+// size of 0, 0xFFFFFFFF or just under 2^31. So the RIFF size does not bound the walk, and
+// a "data" chunk claiming more than the file holds, or of size 0 in a file whose RIFF size
+// is not its own, runs to the end of the file, as players take it. A chunk cut short by the end of the file ends the walk; the
 // sound is then whatever whole frames were found.
 #include "mci/wave_file.h"
 
@@ -98,8 +98,11 @@ Wave ReadWave(std::uint64_t size, const ReadBytesAt& read) {
   if (!read(0, header)) return Failed(WaveStatus::Unreadable);
   ByteReader file(header);
   const std::uint32_t riff = file.U32();
-  file.U32();  // the RIFF size: see above
+  const std::uint64_t riff_size = file.U32();
   if (riff != FourCC("RIFF") || file.U32() != FourCC("WAVE")) return Failed(WaveStatus::Malformed);
+  // A "data" size of 0 is a size left open, unless the RIFF size was written for this very
+  // file: then the chunk is empty.
+  const bool sized = riff_size + 8 == size;
 
   std::vector<std::uint8_t> fmt;
   std::optional<std::uint64_t> data_offset;
@@ -122,7 +125,7 @@ Wave ReadWave(std::uint64_t size, const ReadBytesAt& read) {
     }
     if (id == FourCC("data") && !data_offset) {
       data_offset = body;
-      data_bytes = chunk_size == 0 || chunk_size > left ? left : chunk_size;
+      data_bytes = (chunk_size == 0 && !sized) || chunk_size > left ? left : chunk_size;
       if (data_bytes == left) break;  // the sound runs to the end: nothing follows it
     }
     if (!fmt.empty() && data_offset) break;

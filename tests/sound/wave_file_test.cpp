@@ -125,6 +125,15 @@ TEST(WaveFile, ReadsToTheEndWhenSizesAreUnknown) {
   }
 }
 
+// A "data" chunk of size 0 in a file whose RIFF size is its own is empty: the chunks after
+// it are not sound.
+TEST(WaveFile, AnEmptyDataChunkIsEmptyInAFileOfKnownSize) {
+  const Bytes file = Riff({Chunk("fmt ", FmtBody({})), Chunk("data", {}), Chunk("LIST", {1, 2, 3, 4})});
+  const mci::Wave wave = ParseWave(file);
+  ASSERT_EQ(wave.status, WaveStatus::Ok);
+  EXPECT_EQ(wave.frames, 0u);
+}
+
 // Broken files are malformed and well-formed files in formats we do not play are
 // unsupported; neither ever reads past the end.
 TEST(WaveFile, RefusesBrokenAndUnplayableFiles) {
