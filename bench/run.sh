@@ -6,8 +6,8 @@
 #      also which libraries such a run maps (never libX11 nor libSDL2);
 #   2. a run that reaches the entry read, in a hive of 65,535 entries against one of 7;
 #   3. vek-reg import of 65,535 entries against 7 (and 16,383), and its transactions;
-#   4. on Xvfb: start to popup mapped against start to exit of a no-op run, and the
-#      sound's end to the popup unmapped (SDL's dummy driver, a tone of known length);
+#   4. on Xvfb: start to popup mapped against start to exit of a no-op run. (The sound's
+#      end to the popup's unmap is measured by bench/sound.sh.)
 #   5. pictures (bench/pictures.sh): peak memory of big and hostile pictures, and time to
 #      the map of a big picture against a small one.
 #
@@ -155,26 +155,18 @@ if ! command -v Xvfb > /dev/null || ! cc -O2 -o "$work/map_watch" "$here/map_wat
 fi
 source "$here/../scripts/xvfb.sh"
 start_xvfb "$work"
-sound_us=$(python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); print(round(w.getnframes() * 1e6 / w.getframerate()))' "$work/sound.wav")
-noop_exit=() shown_map=() lag_low=() lag_high=()
+noop_exit=() shown_map=()
 for ((r = 0; r < show_rounds; r++)); do
-  read -r _ _ exited < <("$work/map_watch" -- "VEK_REGISTRY=$work/off.sqlite3" "$vek")
+  read -r _ _ exited _ < <("$work/map_watch" -- "VEK_REGISTRY=$work/off.sqlite3" "$vek")
   noop_exit+=("$exited")
-  read -r mapped unmapped _ < <("$work/map_watch" -- "VEK_REGISTRY=$work/e7.sqlite3" SDL_AUDIODRIVER=dummy "$vek")
+  read -r mapped _ _ < <("$work/map_watch" -- "VEK_REGISTRY=$work/e7.sqlite3" SDL_AUDIODRIVER=dummy "$vek")
   shown_map+=("$mapped")
-  # The sound starts after the process and before the map: the delay after its end lies
-  # between these two bounds.
-  lag_low+=("$(( unmapped - mapped - sound_us ))")
-  lag_high+=("$(( unmapped - sound_us ))")
 done
 m_exit=$(printf '%s\n' "${noop_exit[@]}" | median)
 m_map=$(printf '%s\n' "${shown_map[@]}" | median)
 echo "4. on Xvfb: medians of $show_rounds alternating rounds (microseconds)"
 printf '   %-32s %9s\n' "start to exit, no-op run" "$m_exit"
 printf '   %-32s %9s   ratio %s   (reported)\n' "start to popup mapped" "$m_map" "$(ratio "$m_map" "$m_exit")"
-printf '   %-32s %9s .. %s   (sound of %s; target at most 50000)\n' "sound's end to popup unmapped" \
-  "$(printf '%s\n' "${lag_low[@]}" | median)" "$(printf '%s\n' "${lag_high[@]}" | median)" "$sound_us"
-
 # --- 5. Pictures: memory and time to the map (bench/pictures.sh) -------------------------
 
 echo

@@ -11,6 +11,7 @@ packages=(
   xvfb xdotool x11-utils x11-apps imagemagick
   faketime valgrind hyperfine sox python3
   strace mandoc lintian dpkg-dev file time
+  pulseaudio pulseaudio-utils libasound2-plugins dbus pipewire pipewire-bin wireplumber pipewire-pulse
 )
 
 missing=()

@@ -1,9 +1,10 @@
 // audio.h: the interface between the "waveaudio" device and a sound output.
 //
-// The device reads the wave file and keeps its frames; a driver only opens an output for
-// the file's format and plays a run of those frames on it, converting them to whatever the
-// hardware takes. The end of a play and a failure of the device come back through
-// AudioEvents, from the driver's own audio thread.
+// The device reads the wave file's header; a driver opens an output for the file's format
+// and plays a run of its frames, reading them from an AudioSource a little ahead of the
+// hardware as it plays and converting them to whatever the hardware takes, so that no
+// sound is ever held in memory whole. The end of a play and a failure of the device come
+// back through AudioEvents, from the driver's own threads.
 //
 // Two drivers implement it: the SDL driver (a module loaded on first use) and the memory
 // driver (a virtual sound card for tests).
@@ -31,12 +32,26 @@ struct AudioFormat {
   int FrameBytes() const { return channels * (bits / 8); }
 };
 
-// What an output reports about the play it was given. Called on the driver's audio thread,
-// at most once per play, and never after Stop() or the output's destruction has returned.
+// The frames of one sound, read as they are played. Read from the driver's threads.
+class AudioSource {
+ public:
+  virtual std::uint64_t Frames() const = 0;  // whole frames in the sound
+  // Fills `out`, a whole number of frames, with the sound from frame `first` on; the
+  // frames asked for lie inside the sound. false when they cannot be read.
+  virtual bool Read(std::uint64_t first, std::span<std::uint8_t> out) = 0;
+
+ protected:
+  ~AudioSource() = default;
+};
+
+// What an output reports about the play it was given. Called on one of the driver's
+// threads, at most once per play, and never after Stop() or the output's destruction has
+// returned.
 class AudioEvents {
  public:
-  virtual void PlayEnded() = 0;   // the device has played the last frame
-  virtual void PlayFailed() = 0;  // the device failed; nothing more will be played
+  virtual void PlayEnded() = 0;   // the device has taken the last frame
+  virtual void PlayFailed() = 0;  // the device failed, or the sound could not be read;
+                                  // nothing more will be played
 
  protected:
   ~AudioEvents() = default;
@@ -47,12 +62,13 @@ class AudioOutput {
  public:
   virtual ~AudioOutput() = default;
 
-  // Starts playing `frames`, whole frames in the output's format, which stay valid until
-  // the play has ended or Stop() has returned. A play still going is stopped first. false
-  // when the device cannot start it; no event comes for a play that did not start.
-  virtual bool Play(std::span<const std::uint8_t> frames) = 0;
-  // Stops the play at once and returns how many of its frames the device had played.
-  virtual std::size_t Stop() = 0;
+  // Starts playing `source` from frame `first` to its end; the source, in the output's
+  // format, stays valid until the play has ended or Stop() has returned. A play still going
+  // is stopped first. false when the device cannot start it; no event comes for a play
+  // that did not start.
+  virtual bool Play(AudioSource& source, std::uint64_t first) = 0;
+  // Stops the play at once and returns how many of its frames the device had taken.
+  virtual std::uint64_t Stop() = 0;
 };
 
 class AudioDriver {
@@ -60,7 +76,8 @@ class AudioDriver {
   virtual ~AudioDriver() = default;
 
   // An output for `format` that reports to `events`, or nullptr when there is no output
-  // device. `events` outlives the output.
+  // device. `events` outlives the output. Closing an output does not wait for sound that
+  // has already ended to drain.
   virtual std::unique_ptr<AudioOutput> Open(const AudioFormat& format, AudioEvents& events) = 0;
 };
 

@@ -3,13 +3,15 @@
 // Only the "waveaudio" device exists, opened by type name on a wave file. Each command
 // checks its flags against what it carries out: a flag it knows but does not do fails as
 // unsupported, never silently. Identifiers are the smallest free numbers from 1, as the
-// platform hands them out; a closed identifier may name a later device.
+// platform hands them out; a closed identifier may name a later device. Memory running out
+// anywhere in a command is MCIERR_OUT_OF_MEMORY, and the tables stay as they were.
 #include <mmsystem.h>
 #include <strings.h>
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "mci/testing.h"
 #include "mci/wave_device.h"
@@ -58,10 +60,15 @@ MCIERROR OpenCommand(DWORD_PTR flags, MCI_OPEN_PARMSA* parms) {
     std::lock_guard lock(table.mutex);
     while (table.open.count(id)) ++id;
     entry->device = std::make_unique<WaveDevice>(id);
-    entry->commands.lock();
     table.open.emplace(id, entry);
+    entry->commands.lock();
   }
-  const MCIERROR error = entry->device->Open(parms->lpstrElementName);
+  MCIERROR error;
+  try {
+    error = entry->device->Open(parms->lpstrElementName);
+  } catch (const std::bad_alloc&) {
+    error = MCIERR_OUT_OF_MEMORY;
+  }
   if (error) entry->device.reset();
   entry->commands.unlock();
   if (error) {
@@ -129,9 +136,10 @@ std::size_t OpenSoundDevices() {
 
 }  // namespace vek::testing
 
-using namespace vek::mci;
+namespace vek::mci {
+namespace {
 
-MCIERROR WINAPI mciSendCommandA(MCIDEVICEID IDDevice, UINT uMsg, DWORD_PTR fdwCommand, DWORD_PTR dwParam) {
+MCIERROR SendCommand(MCIDEVICEID IDDevice, UINT uMsg, DWORD_PTR fdwCommand, DWORD_PTR dwParam) {
   if (!KnownCommand(uMsg)) return MCIERR_UNRECOGNIZED_COMMAND;
   if (uMsg == MCI_OPEN) return OpenCommand(fdwCommand, reinterpret_cast<MCI_OPEN_PARMSA*>(dwParam));
   if (uMsg == MCI_CLOSE) return CloseCommand(IDDevice, fdwCommand);
@@ -143,4 +151,15 @@ MCIERROR WINAPI mciSendCommandA(MCIDEVICEID IDDevice, UINT uMsg, DWORD_PTR fdwCo
   // The device was closed while this command waited for it.
   if (!entry->device) return MCIERR_INVALID_DEVICE_ID;
   return PlayCommand(*entry->device, fdwCommand, reinterpret_cast<const MCI_PLAY_PARMS*>(dwParam));
+}
+
+}  // namespace
+}  // namespace vek::mci
+
+MCIERROR WINAPI mciSendCommandA(MCIDEVICEID IDDevice, UINT uMsg, DWORD_PTR fdwCommand, DWORD_PTR dwParam) {
+  try {
+    return vek::mci::SendCommand(IDDevice, uMsg, fdwCommand, dwParam);
+  } catch (const std::bad_alloc&) {
+    return MCIERR_OUT_OF_MEMORY;
+  }
 }

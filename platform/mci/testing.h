@@ -8,7 +8,8 @@ namespace vek::testing {
 
 // The number of "waveaudio" devices open now.
 std::size_t OpenSoundDevices();
-// Drops the installed audio driver: the next open loads the SDL module, as a run does.
+// Drops the installed audio driver, waiting for the devices it is still closing: the next
+// open loads the SDL module, as a run does.
 void UseAudioModule();
 
 }  // namespace vek::testing

@@ -1,5 +1,5 @@
-// wave_device.h: one open "waveaudio" device: a wave file read into memory, the output it
-// plays on, the play position and the notification still owed for the play in progress.
+// wave_device.h: one open "waveaudio" device: its wave file, read as it plays, the output
+// it plays on, the play position and the notification still owed for the play in progress.
 //
 // Commands come from any thread, one at a time for a device (mci.cpp serialises them); the
 // output's events come from its audio thread. The rule that keeps the notification exact:
@@ -15,10 +15,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 #include "drivers/audio.h"
-#include "mci/wave_file.h"
+#include "mci/wave_stream.h"
 
 namespace vek::mci {
 
@@ -27,7 +26,7 @@ class WaveDevice final : public drivers::AudioEvents {
   explicit WaveDevice(MCIDEVICEID id) : id_(id) {}
   ~WaveDevice() { Close(); }
 
-  // Reads the wave file at `path` and opens an output for it; 0 or the error. On an error
+  // Opens the wave file at `path`, reads its header and opens an output for it; 0 or the error. On an error
   // nothing stays open.
   MCIERROR Open(const char* path);
   // Plays from the current position to the end. With `notify`, the end is posted to
@@ -41,19 +40,18 @@ class WaveDevice final : public drivers::AudioEvents {
   void PlayFailed() override;
   // Posts the owed notification, if any, with `code`. Called with mutex_ held.
   void Notify(WPARAM code);
-  std::size_t TotalFrames() const { return wave_.frames.size() / static_cast<std::size_t>(wave_.format.FrameBytes()); }
+  std::uint64_t TotalFrames() const { return file_.Frames(); }
 
   const MCIDEVICEID id_;                          // the device's identifier
-  std::vector<std::uint8_t> file_;                // the whole file; wave_ points into it
-  Wave wave_;                                     // format and frames of the file
+  WaveStream file_;                               // the wave file, open
   std::unique_ptr<drivers::AudioOutput> output_;  // the output, while open
 
   std::mutex mutex_;                  // guards the fields below, shared with the audio thread
   std::condition_variable ended_;     // signalled when a play is over
   bool playing_ = false;              // a play was started and has not ended
   bool failed_ = false;               // the last play ended in a device failure
-  std::size_t start_ = 0;             // frame at which the play in progress started
-  std::size_t position_ = 0;          // current frame when nothing plays
+  std::uint64_t start_ = 0;           // frame at which the play in progress started
+  std::uint64_t position_ = 0;        // current frame when nothing plays
   std::optional<HWND> owed_;          // window owed a notification for the play in progress
 };
 

@@ -5,6 +5,12 @@
 // frames and "data" holds them; every other chunk is skipped. The format is either a plain
 // WAVEFORMATEX (PCM or IEEE float) or WAVE_FORMAT_EXTENSIBLE, whose sub-format names one of
 // the two.
+//
+// Files written to a pipe carry sizes their writer could not know: a RIFF size and a "data"
+// size of 0, 0xFFFFFFFF or just under 2^31. So the RIFF size does not bound the walk, and
+// a "data" chunk claiming more than the file holds, or of size 0 in a file whose RIFF size
+// is not its own, runs to the end of the file, as players take it. A chunk cut short by the end of the file ends the walk; the
+// sound is then whatever whole frames were found.
 #include "mci/wave_file.h"
 
 #include <mmsystem.h>
@@ -12,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "kernel/byte_reader.h"
 
@@ -29,6 +36,12 @@ constexpr std::uint32_t FourCC(const char (&name)[5]) {
 // format tag; bytes 0 and 1 hold the tag itself.
 constexpr std::array<std::uint8_t, 14> kSubFormatTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// Chunks walked before the sound is found; a file of nothing but empty chunks would
+// otherwise cost a read for every 8 bytes of it.
+constexpr int kMaxChunks = 4096;
+// The bytes of a "fmt " chunk that are read: WAVE_FORMAT_EXTENSIBLE's 40.
+constexpr std::uint64_t kFormatBytes = 40;
 
 Wave Failed(WaveStatus status) {
   Wave wave;
@@ -79,38 +92,64 @@ WaveStatus ReadFormat(std::span<const std::uint8_t> body, drivers::AudioFormat& 
 
 }  // namespace
 
-Wave ParseWave(std::span<const std::uint8_t> bytes) {
-  ByteReader file(bytes);
+Wave ReadWave(std::uint64_t size, const ReadBytesAt& read) {
+  std::array<std::uint8_t, 12> header{};
+  if (size < header.size()) return Failed(WaveStatus::Malformed);
+  if (!read(0, header)) return Failed(WaveStatus::Unreadable);
+  ByteReader file(header);
   const std::uint32_t riff = file.U32();
-  const std::uint32_t riff_size = file.U32();
-  const std::uint32_t wave_id = file.U32();
-  if (!file.ok() || riff != FourCC("RIFF") || wave_id != FourCC("WAVE")) return Failed(WaveStatus::Malformed);
-  // The RIFF size counts "WAVE" and the chunks; a file shorter than it is truncated. Bytes
-  // after it are not part of the file's sound.
-  if (riff_size < 4 || riff_size - 4 > file.remaining()) return Failed(WaveStatus::Malformed);
+  const std::uint64_t riff_size = file.U32();
+  if (riff != FourCC("RIFF") || file.U32() != FourCC("WAVE")) return Failed(WaveStatus::Malformed);
+  // A "data" size of 0 is a size left open, unless the RIFF size was written for this very
+  // file: then the chunk is empty.
+  const bool sized = riff_size + 8 == size;
 
-  ByteReader chunks(bytes.subspan(file.position(), riff_size - 4));
-  std::optional<std::span<const std::uint8_t>> fmt, data;
-  while (chunks.remaining() >= 8) {
-    const std::uint32_t id = chunks.U32();
-    const std::uint32_t size = chunks.U32();
-    if (size > chunks.remaining()) return Failed(WaveStatus::Malformed);
-    const auto body = chunks.Bytes(size);
-    // The pad byte of an odd chunk; many writers leave it off the last one.
-    if (size % 2 == 1 && chunks.remaining() > 0) chunks.Skip(1);
+  std::vector<std::uint8_t> fmt;
+  std::optional<std::uint64_t> data_offset;
+  std::uint64_t data_bytes = 0;
+  std::uint64_t at = header.size();
+  for (int count = 0; at + 8 <= size; ++count) {
+    if (count == kMaxChunks) return Failed(WaveStatus::Malformed);
+    std::array<std::uint8_t, 8> chunk_header{};
+    if (!read(at, chunk_header)) return Failed(WaveStatus::Unreadable);
+    ByteReader chunk(chunk_header);
+    const std::uint32_t id = chunk.U32();
+    const std::uint64_t chunk_size = chunk.U32();
+    const std::uint64_t body = at + 8;
+    const std::uint64_t left = size - body;
     // The first "fmt " and "data" chunks count; a repeated one is skipped like any other.
-    if (id == FourCC("fmt ") && !fmt) fmt = body;
-    if (id == FourCC("data") && !data) data = body;
+    if (id == FourCC("fmt ") && fmt.empty()) {
+      if (chunk_size > left) return Failed(WaveStatus::Malformed);
+      fmt.resize(static_cast<std::size_t>(std::min(chunk_size, kFormatBytes)));
+      if (!read(body, fmt)) return Failed(WaveStatus::Unreadable);
+    }
+    if (id == FourCC("data") && !data_offset) {
+      data_offset = body;
+      data_bytes = (chunk_size == 0 && !sized) || chunk_size > left ? left : chunk_size;
+      if (data_bytes == left) break;  // the sound runs to the end: nothing follows it
+    }
+    if (!fmt.empty() && data_offset) break;
+    if (chunk_size > left) break;
+    // The pad byte of an odd chunk; many writers leave it off the last one.
+    at = body + chunk_size + chunk_size % 2;
   }
-  if (!fmt || !data) return Failed(WaveStatus::Malformed);
+  if (fmt.empty() || !data_offset) return Failed(WaveStatus::Malformed);
 
   Wave wave;
-  wave.status = ReadFormat(*fmt, wave.format);
+  wave.status = ReadFormat(fmt, wave.format);
   if (wave.status != WaveStatus::Ok) return wave;
   // A last frame cut short carries no complete sample for every channel: it is not played.
-  const std::size_t frame_bytes = static_cast<std::size_t>(wave.format.FrameBytes());
-  wave.frames = data->first(data->size() - data->size() % frame_bytes);
+  wave.data_offset = *data_offset;
+  wave.frames = data_bytes / static_cast<std::uint64_t>(wave.format.FrameBytes());
   return wave;
+}
+
+Wave ParseWave(std::span<const std::uint8_t> bytes) {
+  return ReadWave(bytes.size(), [bytes](std::uint64_t offset, std::span<std::uint8_t> out) {
+    const auto from = bytes.subspan(static_cast<std::size_t>(offset), out.size());
+    std::copy(from.begin(), from.end(), out.begin());
+    return true;
+  });
 }
 
 }  // namespace vek::mci

@@ -85,6 +85,20 @@ put("wave_file", "extensible.wav", riff((b"fmt ", fmt(0xfffe, 2, 96000, 16, stru
 put("wave_file", "data_first.wav", riff((b"data", b"\x80\x81\x82"), (b"fmt ", fmt(1, 1, 8000, 8))))
 put("wave_file", "adpcm.wav", riff((b"fmt ", fmt(2, 1, 8000, 4, b"\x00\x00")), (b"data", b"\x00" * 4)))
 
+
+def sizes(wave, riff_size, data_size):
+    """The file with the sizes a writer to a pipe leaves: RIFF's and the last data chunk's."""
+    at = wave.rindex(b"data") + 4
+    return wave[:4] + struct.pack("<I", riff_size) + wave[8:at] + struct.pack("<I", data_size) + wave[at + 4:]
+
+
+piped = riff((b"fmt ", fmt(1, 2, 44100, 16)), (b"LIST", b"INFOISFT\x04\x00\x00\x00vek\0"), (b"data", pcm))
+put("wave_file", "piped_ffffffff.wav", sizes(piped, 0xFFFFFFFF, 0xFFFFFFFF))
+put("wave_file", "piped_zero.wav", sizes(piped, 0, 0))
+put("wave_file", "piped_2g.wav", sizes(riff((b"fmt ", fmt(3, 1, 8000, 32)), (b"data", pcm)), 0x7FFFF024, 0x7FFFF000))
+put("wave_file", "data_past_end.wav", riff((b"fmt ", fmt(1, 1, 8000, 16)), (b"data", pcm))[:-3])
+put("wave_file", "cut_chunk_after_data.wav", riff((b"fmt ", fmt(1, 1, 8000, 8)), (b"data", b"\x80\x81")) + b"LIST\x40\x00\x00\x00ab")
+
 # ---- Dialog templates
 
 def utf16z(text):

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "alloc_failure.h"
 #include "sound_fixture.h"
 
 namespace vek::sound_test {
@@ -41,6 +42,9 @@ TEST_F(DiskPlayTest, TheDeviceIsGivenTheFileOnce) {
   EXPECT_EQ(Notifications(), (std::vector<Notification>{{MCI_NOTIFY_SUCCESSFUL, id}}));
   EXPECT_EQ(Close(id), 0u);
   EXPECT_EQ(vek::testing::OpenSoundDevices(), 0u);
+  // The device closes behind the close command; dropping the driver waits for it, and so
+  // for the disk driver's last write.
+  vek::testing::UseAudioModule();
 
   // The file's 16-bit samples as the float frames the device was opened with.
   std::vector<float> expected;
@@ -54,6 +58,41 @@ TEST_F(DiskPlayTest, TheDeviceIsGivenTheFileOnce) {
   ASSERT_GE(written.end() - first, static_cast<std::ptrdiff_t>(expected.size()));
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), first));
   EXPECT_TRUE(std::all_of(first + static_cast<std::ptrdiff_t>(expected.size()), written.end(), [](float s) { return s == 0; }));
+}
+
+// Through the real module too, an allocation that fails anywhere in a play is
+// MCIERR_OUT_OF_MEMORY and leaves nothing playing and no notification owed: the device
+// closes without a word, and the play succeeds once memory is there again.
+TEST_F(DiskPlayTest, MemoryRunningOutInThePlayIsAnError) {
+  const auto output = std::filesystem::temp_directory_path() / ("vek-sound-oom-" + std::to_string(::getpid()) + ".raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+  vek::testing::UseAudioModule();
+  int failed_plays = 0;
+  for (std::uint64_t nth = 1;; ++nth) {
+    SCOPED_TRACE(nth);
+    ASSERT_LT(nth, 100u) << "the play never succeeded";
+    const MCIDEVICEID id = Open(path_);
+    ASSERT_NE(id, 0u);
+    MCI_PLAY_PARMS play{reinterpret_cast<DWORD_PTR>(window_), 0, 0};
+    MCIERROR error;
+    {
+      vektest::FailingAllocations failing(vektest::FailFrom{nth});
+      error = mciSendCommandA(id, MCI_PLAY, MCI_NOTIFY | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&play));
+    }
+    EXPECT_EQ(Close(id), 0u);
+    if (error) {
+      EXPECT_EQ(error, static_cast<MCIERROR>(MCIERR_OUT_OF_MEMORY));
+      EXPECT_TRUE(Notifications().empty());
+      ++failed_plays;
+      continue;
+    }
+    EXPECT_EQ(Notifications(), (std::vector<Notification>{{MCI_NOTIFY_SUCCESSFUL, id}}));
+    break;
+  }
+  EXPECT_GT(failed_plays, 0) << "no allocation of the play was made to fail";
+  vek::testing::UseAudioModule();
+  std::filesystem::remove(output);
 }
 
 // Probing for a device through SDL's own choice of back ends (ALSA's configuration errors
@@ -71,6 +110,7 @@ TEST_F(DiskPlayTest, OpeningADeviceKeepsTheConsoleQuiet) {
 
   const MCIDEVICEID id = Open(path_);  // a device or none, as the machine has
   if (id) Close(id);
+  vek::testing::UseAudioModule();  // waits for the device's close, which runs behind Close
 
   std::fflush(stdout);
   ::dup2(saved_out, 1);

@@ -11,6 +11,19 @@ using drivers::SampleType;
 using mci::ParseWave;
 using mci::WaveStatus;
 
+// The sound's bytes as the header places them in `file`.
+Bytes SoundOf(const Bytes& file, const mci::Wave& wave) {
+  const std::size_t begin = static_cast<std::size_t>(wave.data_offset);
+  const std::size_t size = static_cast<std::size_t>(wave.frames) * static_cast<std::size_t>(wave.format.FrameBytes());
+  if (begin > file.size() || size > file.size() - begin) return {};
+  return Bytes(file.begin() + static_cast<std::ptrdiff_t>(begin), file.begin() + static_cast<std::ptrdiff_t>(begin + size));
+}
+
+Bytes WithU32(Bytes b, std::size_t offset, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  return b;
+}
+
 struct GoodCase {
   const char* name;
   Fmt fmt;
@@ -43,7 +56,7 @@ TEST(WaveFile, ReadsEveryPlayedFormat) {
     EXPECT_EQ(wave.format.bits, static_cast<int>(c.fmt.bits));
     EXPECT_EQ(wave.format.channels, static_cast<int>(c.fmt.channels));
     EXPECT_EQ(wave.format.rate, static_cast<int>(c.fmt.rate));
-    EXPECT_EQ(Bytes(wave.frames.begin(), wave.frames.end()), data);
+    EXPECT_EQ(SoundOf(file, wave), data);
   }
 }
 
@@ -72,13 +85,53 @@ TEST(WaveFile, FindsTheSoundWhateverTheChunkLayout) {
     SCOPED_TRACE(c.name);
     const mci::Wave wave = ParseWave(c.file);
     ASSERT_EQ(wave.status, WaveStatus::Ok);
-    EXPECT_EQ(Bytes(wave.frames.begin(), wave.frames.end()), data);
+    EXPECT_EQ(SoundOf(c.file, wave), data);
   }
 }
 
-Bytes WithU32(Bytes b, std::size_t offset, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  return b;
+// Sizes a writer to a pipe could not know (0, 0xFFFFFFFF, just under 2^31), a "data" chunk
+// claiming more than the file holds and a file cut inside its sound all play what the file
+// holds, to its end in whole frames; a RIFF size that disagrees with the file is ignored,
+// and a chunk cut short after a complete "data" chunk changes nothing.
+TEST(WaveFile, ReadsToTheEndWhenSizesAreUnknown) {
+  const Fmt stereo16{.tag = 1, .channels = 2, .rate = 8000, .bits = 16};
+  const Bytes tone = Tone16(9);
+  const Bytes good = WaveFile(stereo16, tone);
+  const std::size_t riff_size_at = 4, data_size_at = 12 + 8 + 16 + 4;
+  Bytes cut_chunk_after = good;
+  const Bytes cut_chunk{'L', 'I', 'S', 'T', 0x40, 0, 0, 0, 1, 2};
+  cut_chunk_after.insert(cut_chunk_after.end(), cut_chunk.begin(), cut_chunk.end());
+  Bytes with_list = Riff({Chunk("fmt ", FmtBody(stereo16)), Chunk("LIST", {1, 2, 3}), Chunk("data", tone)});
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::size_t frames;  // of tone
+  } cases[] = {
+      {"riff and data sizes 0xFFFFFFFF", WithU32(WithU32(good, riff_size_at, 0xFFFFFFFF), data_size_at, 0xFFFFFFFF), 9},
+      {"riff and data sizes 0", WithU32(WithU32(good, riff_size_at, 0), data_size_at, 0), 9},
+      {"sizes just under 2^31", WithU32(WithU32(good, riff_size_at, 0x7FFFF024), data_size_at, 0x7FFFF000), 9},
+      {"riff size smaller than the file", WithU32(good, riff_size_at, 20), 9},
+      {"unknown data size after another chunk", WithU32(with_list, data_size_at + 12, 0xFFFFFFFF), 9},
+      {"file cut inside a frame", Bytes(good.begin(), good.end() - 5), 7},
+      {"data claims more than the file", WithU32(good, data_size_at, 0x100000), 9},
+      {"cut chunk after the data", cut_chunk_after, 9},
+      {"no frames at all", Bytes(good.begin(), good.end() - static_cast<std::ptrdiff_t>(tone.size())), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mci::Wave wave = ParseWave(c.file);
+    ASSERT_EQ(wave.status, WaveStatus::Ok);
+    EXPECT_EQ(SoundOf(c.file, wave), Bytes(tone.begin(), tone.begin() + static_cast<std::ptrdiff_t>(c.frames * 4)));
+  }
+}
+
+// A "data" chunk of size 0 in a file whose RIFF size is its own is empty: the chunks after
+// it are not sound.
+TEST(WaveFile, AnEmptyDataChunkIsEmptyInAFileOfKnownSize) {
+  const Bytes file = Riff({Chunk("fmt ", FmtBody({})), Chunk("data", {}), Chunk("LIST", {1, 2, 3, 4})});
+  const mci::Wave wave = ParseWave(file);
+  ASSERT_EQ(wave.status, WaveStatus::Ok);
+  EXPECT_EQ(wave.frames, 0u);
 }
 
 // Broken files are malformed and well-formed files in formats we do not play are
@@ -97,10 +150,9 @@ TEST(WaveFile, RefusesBrokenAndUnplayableFiles) {
       {"empty", {}, WaveStatus::Malformed},
       {"not riff", WithU32(good, 0, 0x46464952 + 1), WaveStatus::Malformed},
       {"not wave", WithU32(good, 8, 0x20495641), WaveStatus::Malformed},
-      {"truncated", Bytes(good.begin(), good.end() - 5), WaveStatus::Malformed},
-      {"riff size beyond the file", WithU32(good, 4, 0xFFFFFFF0), WaveStatus::Malformed},
-      {"data size beyond the file", WithU32(good, data_size_at, 0x7FFFFFFF), WaveStatus::Malformed},
+      {"cut inside the header", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(data_size_at)), WaveStatus::Malformed},
       {"fmt size beyond the file", WithU32(good, 16, 0xFFFFFFFF), WaveStatus::Malformed},
+      {"unknown data size before fmt", WithU32(Riff({Chunk("data", Tone16(2)), Chunk("fmt ", FmtBody(stereo16))}), 16, 0xFFFFFFFF), WaveStatus::Malformed},
       {"no data chunk", Riff({Chunk("fmt ", FmtBody(stereo16))}), WaveStatus::Malformed},
       {"no fmt chunk", Riff({Chunk("data", Tone16(2))}), WaveStatus::Malformed},
       {"short fmt", Riff({Chunk("fmt ", {1, 0, 2, 0}), Chunk("data", Tone16(2))}), WaveStatus::Malformed},
@@ -123,15 +175,24 @@ TEST(WaveFile, RefusesBrokenAndUnplayableFiles) {
   }
 }
 
-// Every cut of a good file is read without running past its end, and none of them plays.
+// Every cut of a good file is read without running past its end: cut before its sound it
+// does not play, cut inside it it plays the whole frames that are left.
 TEST(WaveFile, EveryPrefixOfAFileIsReadSafely) {
-  const Bytes good = WaveFile({.tag = 0xFFFE, .channels = 2, .rate = 8000, .bits = 16, .sub_tag = 1}, Tone16(4));
-  for (std::size_t size = 0; size < good.size(); ++size) {
+  const Bytes tone = Tone16(4);
+  const Bytes good = WaveFile({.tag = 0xFFFE, .channels = 2, .rate = 8000, .bits = 16, .sub_tag = 1}, tone);
+  const std::size_t sound_at = good.size() - tone.size();
+  for (std::size_t size = 0; size <= good.size(); ++size) {
+    SCOPED_TRACE(size);
     // A copy of exactly `size` bytes, so a read past it is caught by the sanitizers.
     const Bytes prefix(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
-    EXPECT_NE(ParseWave(prefix).status, WaveStatus::Ok) << size;
+    const mci::Wave wave = ParseWave(prefix);
+    if (size < sound_at) {
+      EXPECT_NE(wave.status, WaveStatus::Ok);
+      continue;
+    }
+    ASSERT_EQ(wave.status, WaveStatus::Ok);
+    EXPECT_EQ(wave.frames, (size - sound_at) / 4);
   }
-  EXPECT_EQ(ParseWave(good).status, WaveStatus::Ok);
 }
 
 }  // namespace

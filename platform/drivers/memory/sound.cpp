@@ -22,22 +22,23 @@ class MemoryOutput final : public AudioOutput {
     std::erase(card_->outputs_, this);
   }
 
-  bool Play(std::span<const std::uint8_t> frames) override {
+  bool Play(AudioSource& source, std::uint64_t first) override {
     Stop();
     std::lock_guard lock(card_->mutex_);
     if (card_->refuse_) return false;
-    frames_ = frames;
+    source_ = &source;
+    first_ = first;
     done_ = 0;
     playing_ = true;
     return true;
   }
 
-  std::size_t Stop() override {
+  std::uint64_t Stop() override {
     // An event being delivered finishes before the play counts as stopped.
     std::lock_guard events(card_->events_);
     std::lock_guard lock(card_->mutex_);
     playing_ = false;
-    return done_ / static_cast<std::size_t>(format_.FrameBytes());
+    return done_;
   }
 
  private:
@@ -46,8 +47,9 @@ class MemoryOutput final : public AudioOutput {
   std::shared_ptr<testing::SoundCard> card_;  // the card it is open on
   AudioFormat format_;                        // of its frames
   AudioEvents& events_;                       // where its events go
-  std::span<const std::uint8_t> frames_;      // the play's frames
-  std::size_t done_ = 0;                      // bytes of them played
+  AudioSource* source_ = nullptr;              // the play's sound
+  std::uint64_t first_ = 0;                   // the frame it started at
+  std::uint64_t done_ = 0;                    // frames of it played
   bool playing_ = false;                      // a play is in progress
 };
 
@@ -94,20 +96,27 @@ std::vector<std::uint8_t> SoundCard::Played() const {
   return played_;
 }
 
-void SoundCard::Advance(std::size_t frames) {
-  std::lock_guard lock(mutex_);
-  MemoryOutput* output = Current();
-  if (!output) return;
-  const std::size_t bytes = std::min(output->frames_.size() - output->done_,
-                                     frames * static_cast<std::size_t>(output->format_.FrameBytes()));
-  const auto run = output->frames_.subspan(output->done_, bytes);
-  played_.insert(played_.end(), run.begin(), run.end());
-  output->done_ += bytes;
+bool SoundCard::Advance(std::uint64_t frames) {
+  {
+    std::lock_guard lock(mutex_);
+    MemoryOutput* output = Current();
+    if (!output) return true;
+    const std::uint64_t at = output->first_ + output->done_;
+    const std::uint64_t count = std::min(output->source_->Frames() - at, frames);
+    std::vector<std::uint8_t> run(static_cast<std::size_t>(count) * static_cast<std::size_t>(output->format_.FrameBytes()));
+    if (output->source_->Read(at, run)) {
+      played_.insert(played_.end(), run.begin(), run.end());
+      output->done_ += count;
+      return true;
+    }
+  }
+  // The sound could not be read: the device fails, as a real one does.
+  Report(false);
+  return false;
 }
 
 void SoundCard::FinishPlay() {
-  Advance(SIZE_MAX / 64);
-  Report(true);
+  if (Advance(UINT64_MAX)) Report(true);
 }
 
 void SoundCard::BreakPlay() { Report(false); }

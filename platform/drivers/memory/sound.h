@@ -27,9 +27,12 @@ class SoundCard {
   bool Playing() const;              // a play is in progress
   std::vector<std::uint8_t> Played() const;  // every byte played so far, in order
 
-  // The device plays the next `frames` frames of the play in progress (fewer at its end).
-  void Advance(std::size_t frames);
-  // The device plays the rest of the play in progress, and reports its end.
+  // The device plays the next `frames` frames of the play in progress (fewer at its end),
+  // reading them from the play's sound. When they cannot be read, the device reports a
+  // failure and Advance returns false.
+  bool Advance(std::uint64_t frames);
+  // The device plays the rest of the play in progress, and reports its end (or a failure,
+  // when the rest cannot be read).
   void FinishPlay();
   // The device fails during the play in progress, and reports it.
   void BreakPlay();

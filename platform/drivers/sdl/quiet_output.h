@@ -3,8 +3,11 @@
 
 namespace vek::sdl {
 
-// Routes SDL's log and the ALSA library's error reports to nowhere. Called before SDL's
-// audio is first started; later calls do nothing.
+// From now until EndQuietOutput(), nothing SDL or a back end writes reaches the process's
+// stdout or stderr. Called before SDL's audio is started; calls while it is in force do
+// nothing more.
 void QuietOutput();
+// Gives the process its stdout and stderr back, once SDL is shut down.
+void EndQuietOutput();
 
 }  // namespace vek::sdl
