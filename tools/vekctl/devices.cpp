@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "kernel/modules.h"
+#include "mci/testing.h"
 
 namespace vekctl {
 namespace {
@@ -92,7 +93,12 @@ Reach ProbeSoundDevice(const vek::drivers::AudioFormat& format) {
                    "vek's module folder), or SDL2 is not installed"};
   }
   NoEvents events;
-  if (!audio->Open(format, events)) return {false, "no sound device could be opened" + driver};
+  const bool opens = audio->Open(format, events) != nullptr;
+  // The driver closes a device on a thread of its own, and SDL holds the console until it
+  // is shut down; letting the driver go waits for both, so what vekctl prints next is seen.
+  // The next use of sound (a preview's) opens the module afresh.
+  vek::testing::UseAudioModule();
+  if (!opens) return {false, "no sound device could be opened" + driver};
   return {true, "a sound device opens" + driver};
 }
 
