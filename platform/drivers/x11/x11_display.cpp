@@ -19,6 +19,7 @@
 
 #include "drivers/x11/errors.h"
 #include "drivers/x11/keys.h"
+#include "drivers/x11/monitors.h"
 #include "drivers/x11/shape.h"
 #include "drivers/x11/wm_hints.h"
 
@@ -26,7 +27,6 @@ namespace vek::x11 {
 namespace {
 
 constexpr int kMaxCoordinate = 32767;  // X positions and sizes are 16-bit
-constexpr long kMaxCardinals = 4096;   // more than any _NET_WORKAREA of real desktops
 
 // A window's bounds as X geometry: positions clamped to 16 bits, sizes to 1..32767
 // (X has no empty windows; an empty window is a 1x1 one with an empty shape).
@@ -45,31 +45,6 @@ Geometry GeometryOf(const RECT& bounds) {
   };
   return {clamp_position(bounds.left), clamp_position(bounds.top), clamp_size(bounds.left, bounds.right),
           clamp_size(bounds.top, bounds.bottom)};
-}
-
-// The 32-bit CARDINALs of a root property; empty when it is missing or of another type.
-std::vector<unsigned long> ReadCardinals(::Display* display, Atom property) {
-  std::vector<unsigned long> values;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, kMaxCardinals, False, XA_CARDINAL,
-                         &type, &format, &count, &remaining, &data) != Success) {
-    return values;
-  }
-  if (type == XA_CARDINAL && format == 32 && data) {
-    // Xlib hands 32-bit items over as longs, whatever a long's size.
-    const auto* items = reinterpret_cast<const unsigned long*>(data);
-    values.assign(items, items + count);
-  }
-  if (data) XFree(data);
-  return values;
-}
-
-LONG ToLong(long long v) {
-  return static_cast<LONG>(std::clamp<long long>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
 }
 
 }  // namespace
@@ -123,27 +98,18 @@ X11Display::WindowState* X11Display::Find(drivers::WindowId window) {
 
 // --- The screen ---------------------------------------------------------------------------
 
+// The primary monitor's size: the screen a program without knowledge of monitors sees.
 SIZE X11Display::ScreenSize() {
-  const int screen = DefaultScreen(display_);
-  return SIZE{DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+  if (lost_) return SIZE{0, 0};
+  const RECT monitor = PrimaryMonitor(display_);
+  return SIZE{monitor.right - monitor.left, monitor.bottom - monitor.top};
 }
 
-// The window manager's work area of the current desktop; the whole screen when it gives none.
+// The work area of the primary monitor on the current desktop; the whole monitor when the
+// window manager gives none.
 bool X11Display::WorkArea(RECT* area) {
   if (lost_ || !area) return false;
-  const SIZE screen = ScreenSize();
-  *area = RECT{0, 0, screen.cx, screen.cy};
-  const std::vector<unsigned long> desktop = ReadCardinals(display_, atoms_.net_current_desktop);
-  const unsigned long current = desktop.empty() ? 0 : desktop[0];
-  const std::vector<unsigned long> areas = ReadCardinals(display_, atoms_.net_workarea);
-  if (current < areas.size() / 4) {
-    const unsigned long* a = &areas[current * 4];
-    const auto x = static_cast<long long>(a[0] & 0xFFFFFFFFul);
-    const auto y = static_cast<long long>(a[1] & 0xFFFFFFFFul);
-    const auto w = static_cast<long long>(a[2] & 0xFFFFFFFFul);
-    const auto h = static_cast<long long>(a[3] & 0xFFFFFFFFul);
-    if (w > 0 && h > 0) *area = RECT{ToLong(x), ToLong(y), ToLong(x + w), ToLong(y + h)};
-  }
+  *area = MonitorWorkArea(display_, atoms_, PrimaryMonitor(display_));
   return !lost_;
 }
 
