@@ -73,7 +73,11 @@ X11Display::X11Display(::Display* display) : display_(display) {
     }
     XFree(formats);
   }
-  format_ = PixelFormatOf(*DefaultVisual(display_, screen), depth, bits_per_pixel_);
+  if (Colormap::Applies(display_, screen)) {
+    if (bits_per_pixel_ == 8) colormap_.emplace(display_, screen);
+  } else {
+    format_ = TrueColorFormat(*DefaultVisual(display_, screen), depth, bits_per_pixel_);
+  }
   gc_ = XCreateGC(display_, RootWindow(display_, screen), 0, nullptr);
 }
 
@@ -114,13 +118,19 @@ bool X11Display::WorkArea(RECT* area) {
 }
 
 // The size of a pixel of the default depth in an image, as Windows counts a display's bits
-// per pixel: 32 for the usual 24-bit colour.
-int X11Display::BitsPerPixel() { return bits_per_pixel_; }
+// per pixel: 32 for the usual 24-bit colour; on a palette display its depth, 8 or 4.
+int X11Display::BitsPerPixel() { return colormap_ ? DefaultDepth(display_, DefaultScreen(display_)) : bits_per_pixel_; }
+
+void X11Display::SetPalette(const std::vector<PALETTEENTRY>& colors) {
+  if (lost_ || !colormap_) return;
+  colormap_->SetColors(colors);
+  Flush();
+}
 
 // --- Windows ------------------------------------------------------------------------------
 
 drivers::WindowId X11Display::CreateWindow(const drivers::WindowSpec& request) {
-  if (lost_ || !has_shape_ || !format_) return 0;
+  if (lost_ || !has_shape_ || (!format_ && !colormap_)) return 0;
   const int screen = DefaultScreen(display_);
   const Geometry g = GeometryOf(request.bounds);
   XSetWindowAttributes attributes{};
@@ -129,7 +139,7 @@ drivers::WindowId X11Display::CreateWindow(const drivers::WindowSpec& request) {
   attributes.colormap = DefaultColormap(display_, screen);
   attributes.event_mask = ExposureMask | FocusChangeMask | KeyPressMask | ButtonPressMask | StructureNotifyMask;
   const Window window = XCreateWindow(display_, RootWindow(display_, screen), g.x, g.y, g.width, g.height, 0,
-                                      format_->depth, InputOutput, DefaultVisual(display_, screen),
+                                      DefaultDepth(display_, screen), InputOutput, DefaultVisual(display_, screen),
                                       CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   if (window == None) return 0;
   // Nothing is drawn yet, so nothing of the window shows.
@@ -194,30 +204,62 @@ void X11Display::Present(drivers::WindowId window, const drivers::Surface& surfa
     return;
   }
   const bool any_drawn = std::find(surface.drawn.begin(), surface.drawn.end(), 1) != surface.drawn.end();
-  if (any_drawn) {
-    ConvertSurface(*format_, surface, &state->image);
-    XImage image{};
-    image.width = surface.width;
-    image.height = surface.height;
-    image.format = ZPixmap;
-    image.data = reinterpret_cast<char*>(state->image.data());
-    image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = image.byte_order;
-    image.bitmap_pad = 32;
-    image.depth = format_->depth;
-    image.bits_per_pixel = format_->bits_per_pixel;
-    image.bytes_per_line = surface.width * (format_->bits_per_pixel / 8);
-    XInitImage(&image);
-    XPutImage(display_, window, gc_, &image, 0, 0, 0, 0, std::min(surface.width, kMaxCoordinate),
-              std::min(surface.height, kMaxCoordinate));
-  }
+  if (any_drawn) PutSurface(window, surface);
   if (!state->shaped || state->shape != surface.drawn) {
     SetShape(window, DrawnRectangles(surface));
     state->shape = surface.drawn;
     state->shaped = true;
   }
   Flush();
+}
+
+// Puts the surface's pixels on the window. Where the display's pixels are the surface's own
+// the image is the surface itself; otherwise rows are converted into a strip of bounded
+// size and sent a strip at a time.
+void X11Display::PutSurface(Window window, const drivers::Surface& surface) {
+  constexpr std::size_t kStripBytes = 256 * 1024;
+  const int width = std::min(surface.width, kMaxCoordinate);
+  const int height = std::min(surface.height, kMaxCoordinate);
+  const int bits = format_ ? format_->bits_per_pixel : 8;
+  XImage image{};
+  image.width = width;
+  image.format = ZPixmap;
+  image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = image.byte_order;
+  image.bitmap_pad = 32;
+  image.depth = DefaultDepth(display_, DefaultScreen(display_));
+  image.bits_per_pixel = bits;
+  if (format_ && format_->surface_layout) {
+    // The surface's rows are `surface.width` long; only the addressable part is sent.
+    image.width = surface.width;
+    image.height = height;
+    image.bytes_per_line = surface.width * 4;
+    image.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(surface.pixels.data()));
+    XInitImage(&image);
+    XPutImage(display_, window, gc_, &image, 0, 0, 0, 0, width, height);
+    return;
+  }
+  const auto line = static_cast<std::size_t>((width * bits + 31) / 32 * 4);
+  const int rows = static_cast<int>(std::clamp<std::size_t>(kStripBytes / line, 1, static_cast<std::size_t>(height)));
+  strip_.resize(line * static_cast<std::size_t>(rows));
+  image.bytes_per_line = static_cast<int>(line);
+  image.data = reinterpret_cast<char*>(strip_.data());
+  for (int top = 0; top < height; top += rows) {
+    const int count = std::min(rows, height - top);
+    for (int y = 0; y < count; ++y) {
+      const std::uint32_t* rgb = surface.pixels.data() + static_cast<std::size_t>(top + y) * surface.width;
+      std::uint8_t* out = strip_.data() + line * static_cast<std::size_t>(y);
+      if (format_) {
+        ConvertRow(*format_, rgb, width, out);
+      } else {
+        colormap_->ConvertRow(rgb, width, out);
+      }
+    }
+    image.height = count;
+    XInitImage(&image);
+    XPutImage(display_, window, gc_, &image, 0, 0, 0, top, width, count);
+  }
 }
 
 // Makes the window's bounding shape the rectangles. The shape request has no big-request
