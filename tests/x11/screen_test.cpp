@@ -74,12 +74,12 @@ std::uint32_t ColourAt(::Display* x, int px, int py) {
   return level(visual->red_mask) << 16 | level(visual->green_mask) << 8 | level(visual->blue_mask);
 }
 
-// The 256 colours of an 8-bit system palette: the first entry black, then `colour`, then
-// greys.
+// The 256 colours of an 8-bit system palette: greys, and `colour` in the middle, where the
+// entries that realizations change lie.
 std::vector<PALETTEENTRY> PaletteWith(PALETTEENTRY colour) {
   std::vector<PALETTEENTRY> colors(256);
-  for (int i = 2; i < 256; ++i) colors[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
-  colors[1] = colour;
+  for (int i = 0; i < 256; ++i) colors[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+  colors[100] = colour;
   return colors;
 }
 

@@ -2,8 +2,8 @@
 //
 // On a visual of colormap cells (PseudoColor, GrayScale, StaticColor, StaticGray) each entry
 // of the system palette is given a cell of the screen's default colormap: a cell of its own
-// where the colormap lets colours be stored (so that a realization that changes the system
-// palette changes what the screen shows), else the shared cell nearest its colour. The
+// where the colormap lets colours be stored and has room (so that a realization that changes
+// the system palette changes what the screen shows), else the shared cell nearest its colour. The
 // default colormap is the one the desktop shows, so no colormap is ever installed and the
 // desktop keeps its colours around and through the window.
 #pragma once
@@ -40,12 +40,18 @@ class Colormap {
     unsigned long cell = 0;    // the colormap cell showing it
     bool own = false;          // a read/write cell of ours; else a shared one
     bool allocated = false;    // a shared cell allocated by us (to be freed on change)
+    bool changed = false;      // its colour changed since the first colours
   };
-  void Assign(std::size_t count);
+  unsigned TakeMostCells(unsigned up_to, std::vector<unsigned long>* cells);
+  void Assign(const std::vector<PALETTEENTRY>& colors);
+  long Edge(std::size_t index) const;
+  bool TakeCell(Entry& entry);
   void ShareNearest(Entry& entry);
+  static int Distance(const XColor& a, const PALETTEENTRY& b);
 
   ::Display* display_ = nullptr;               // the connection
   ::Colormap colormap_ = 0;                    // the screen's default colormap
+  int cells_ = 0;                              // how many cells it has
   bool writable_ = false;                      // its visual lets cells be stored
   std::vector<Entry> entries_;                 // by system palette index
   std::unordered_map<std::uint32_t, std::uint32_t> nearest_;  // rgb -> cell, for the colours given
