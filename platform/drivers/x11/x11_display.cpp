@@ -87,6 +87,7 @@ X11Display::~X11Display() {
   }
   // Also after a loss: Xlib then sends nothing, but the GC's memory is ours to free.
   XFreeGC(display_, gc_);
+  if (mask_gc_) XFreeGC(display_, mask_gc_);
   XCloseDisplay(display_);
 }
 
@@ -143,7 +144,7 @@ drivers::WindowId X11Display::CreateWindow(const drivers::WindowSpec& request) {
                                       CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   if (window == None) return 0;
   // Nothing is drawn yet, so nothing of the window shows.
-  SetShape(window, {});
+  SetEmptyShape(display_, window);
   DescribeWindow(display_, window, atoms_, request);
   SetPlacementHints(display_, window, request);
   WindowState state;
@@ -206,7 +207,7 @@ void X11Display::Present(drivers::WindowId window, const drivers::Surface& surfa
   const bool any_drawn = std::find(surface.drawn.begin(), surface.drawn.end(), 1) != surface.drawn.end();
   if (any_drawn) PutSurface(window, surface);
   if (!state->shaped || state->shape != surface.drawn) {
-    SetShape(window, DrawnRectangles(surface));
+    SetDrawnShape(display_, window, surface, &mask_gc_);
     state->shape = surface.drawn;
     state->shaped = true;
   }
@@ -260,24 +261,6 @@ void X11Display::PutSurface(Window window, const drivers::Surface& surface) {
     XInitImage(&image);
     XPutImage(display_, window, gc_, &image, 0, 0, 0, top, width, count);
   }
-}
-
-// Makes the window's bounding shape the rectangles. The shape request has no big-request
-// form, so a long list (a dithered picture has hundreds of thousands of runs) goes out in
-// parts of what one request holds: the first replaces the shape, the others add to it.
-void X11Display::SetShape(Window window, std::vector<XRectangle> rects) {
-  constexpr long kHeaderUnits = 4;     // the request's fixed part, in 4-byte units
-  constexpr long kRectangleUnits = 2;  // one rectangle, in 4-byte units
-  const auto per_request = static_cast<std::size_t>((XMaxRequestSize(display_) - kHeaderUnits) / kRectangleUnits);
-  int operation = ShapeSet;
-  std::size_t at = 0;
-  do {
-    const std::size_t count = std::min(per_request, rects.size() - at);
-    XShapeCombineRectangles(display_, window, ShapeBounding, 0, 0, rects.data() + at, static_cast<int>(count),
-                            operation, YXBanded);
-    operation = ShapeUnion;
-    at += count;
-  } while (at < rects.size());
 }
 
 void X11Display::DestroyWindow(drivers::WindowId window) {

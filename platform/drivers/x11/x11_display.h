@@ -53,7 +53,6 @@ class X11Display final : public drivers::DisplayDriver {
 
   explicit X11Display(::Display* display);
   WindowState* Find(drivers::WindowId window);
-  void SetShape(Window window, std::vector<XRectangle> rects);
   void PutSurface(Window window, const drivers::Surface& surface);
   void Handle(const XEvent& event, drivers::DisplayEvents& events);
   void Flush();
@@ -68,6 +67,7 @@ class X11Display final : public drivers::DisplayDriver {
   std::optional<Colormap> colormap_;       // of a default visual of colormap cells
   std::vector<std::uint8_t> strip_;        // rows converted for the display, a few at a time
   GC gc_ = nullptr;                        // for putting images on any of its windows
+  GC mask_gc_ = nullptr;                   // for drawing shape masks, made on first use
   std::unordered_map<Window, WindowState> windows_;  // by XID
 };
 
