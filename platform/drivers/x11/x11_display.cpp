@@ -195,8 +195,9 @@ void X11Display::HideWindow(drivers::WindowId window) {
   Flush();
 }
 
-// Puts the surface's pixels on the window, then makes its shape the drawn set if that changed,
-// so that newly shown pixels already hold the new picture.
+// Makes the window's shape the drawn set if that changed, then puts the surface's pixels on
+// it. In that order the pixels a new shape shows are drawn at once: without backing store
+// the server keeps nothing drawn where the window does not show.
 void X11Display::Present(drivers::WindowId window, const drivers::Surface& surface) {
   WindowState* state = Find(window);
   if (!state) return;
@@ -204,13 +205,13 @@ void X11Display::Present(drivers::WindowId window, const drivers::Surface& surfa
   if (surface.width <= 0 || surface.height <= 0 || surface.pixels.size() != count || surface.drawn.size() != count) {
     return;
   }
-  const bool any_drawn = std::find(surface.drawn.begin(), surface.drawn.end(), 1) != surface.drawn.end();
-  if (any_drawn) PutSurface(window, surface);
   if (!state->shaped || state->shape != surface.drawn) {
     SetDrawnShape(display_, window, surface, &mask_gc_);
     state->shape = surface.drawn;
     state->shaped = true;
   }
+  const bool any_drawn = std::find(surface.drawn.begin(), surface.drawn.end(), 1) != surface.drawn.end();
+  if (any_drawn) PutSurface(window, surface);
   Flush();
 }
 
