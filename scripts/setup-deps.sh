@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps imagemagick
   faketime valgrind hyperfine sox python3
-  libxrandr-dev libxinerama-dev x11-xserver-utils
+  libxrandr-dev libxinerama-dev x11-xserver-utils openbox xfwm4 mutter dbus
 )
 
 missing=()
