@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <time.h>
 
-extern char **environ;
+#include "command_env.h"
 
 static double now_us(void)
 {
@@ -51,17 +51,9 @@ int main(int argc, char **argv)
     }
     const unsigned long colour = strtoul(argv[1], NULL, 16), desktop = strtoul(argv[2], NULL, 16);
     const long colour_pixels = strtol(argv[3], NULL, 10);
-    char **command = argv + 5;
-    int settings = 0;
-    while (command[settings] != NULL && strchr(command[settings], '=') != NULL) settings++;
-    if (command[settings] == NULL) return 2;
-    size_t inherited = 0;
-    while (environ[inherited] != NULL) inherited++;
-    char **env = calloc(inherited + settings + 1, sizeof *env);
-    if (env == NULL) return 1;
-    memcpy(env, command, settings * sizeof *env);
-    memcpy(env + settings, environ, inherited * sizeof *env);
-    command += settings;
+    char **command = NULL;
+    char **env = command_environment(argv + 5, &command);
+    if (env == NULL) return 2;
 
     Display *display = XOpenDisplay(NULL);
     if (display == NULL) {
