@@ -101,19 +101,21 @@ TEST_P(DepthTest, DrawsAtEveryDepth) {
   driver_->ShowWindow(w, true);
   const drivers::Surface s = Filled(20, 20, 0xC81E28);
   driver_->Present(w, s);
-  const auto shows = [&](std::uint32_t colour) {
-    return WaitFor([&] {
-      if (!events_.Only(Report::kExposed).empty()) {
-        events_.reports.clear();
-        driver_->Present(w, s);
-      }
-      return ColourAt(x_, 15, 15) == colour;
-    });
-  };
-  EXPECT_TRUE(shows(shown)) << std::hex << "shows 0x" << ColourAt(x_, 15, 15);
+  // The window is repainted on every exposure, as the layer does, until it has been exposed
+  // (its shape's exposure) and shows the colour.
+  bool exposed = false;
+  EXPECT_TRUE(WaitFor([&] {
+    if (!events_.Only(Report::kExposed).empty()) {
+      events_.reports.clear();
+      exposed = true;
+      driver_->Present(w, s);
+    }
+    return exposed && ColourAt(x_, 15, 15) == shown;
+  })) << std::hex << "shows 0x" << ColourAt(x_, 15, 15);
   if (bits == 8) {
+    // No Present now: the colormap's cell itself changes.
     driver_->SetPalette(PaletteWith({10, 200, 90, 0}));
-    EXPECT_TRUE(shows(0x0AC85A)) << std::hex << "shows 0x" << ColourAt(x_, 15, 15);
+    EXPECT_TRUE(WaitFor([&] { return ColourAt(x_, 15, 15) == 0x0AC85Au; })) << std::hex << "shows 0x" << ColourAt(x_, 15, 15);
   }
 }
 
