@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 #include <time.h>
 
-extern char **environ;
+#include "command_env.h"
 
 static double now_us(void)
 {
@@ -47,17 +47,9 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s [--kill] -- [NAME=VALUE...] COMMAND...\n", argv[0]);
         return 2;
     }
-    char **command = argv + 2 + kill_on_map;
-    int settings = 0;
-    while (command[settings] != NULL && strchr(command[settings], '=') != NULL) settings++;
-    if (command[settings] == NULL) return 2;
-    size_t inherited = 0;
-    while (environ[inherited] != NULL) inherited++;
-    char **env = calloc(inherited + settings + 1, sizeof *env);
-    if (env == NULL) return 1;
-    memcpy(env, command, settings * sizeof *env);
-    memcpy(env + settings, environ, inherited * sizeof *env);
-    command += settings;
+    char **command = NULL;
+    char **env = command_environment(argv + 2 + kill_on_map, &command);
+    if (env == NULL) return 2;
 
     Display *display = XOpenDisplay(NULL);
     if (display == NULL) {

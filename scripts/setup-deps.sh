@@ -12,6 +12,7 @@ packages=(
   faketime valgrind hyperfine sox python3
   strace mandoc lintian dpkg-dev file time
   pulseaudio pulseaudio-utils libasound2-plugins dbus pipewire pipewire-bin wireplumber pipewire-pulse
+  libxrandr-dev libxinerama-dev x11-xserver-utils openbox xfwm4 mutter
 )
 
 missing=()

@@ -75,6 +75,10 @@ class DisplayDriver {
   virtual SIZE ScreenSize() = 0;
   virtual bool WorkArea(RECT* area) = 0;  // false when the display has no work area to give
   virtual int BitsPerPixel() = 0;
+  // On a palette display (4 or 8 bits per pixel), the system palette's colours from index 0,
+  // given when the layer first needs the display and again whenever they change. A driver
+  // shows each drawn colour through the entry nearest it.
+  virtual void SetPalette(const std::vector<PALETTEENTRY>& colors) = 0;
 
   virtual WindowId CreateWindow(const WindowSpec& request) = 0;  // 0 when it cannot
   virtual void MoveWindow(WindowId window, const RECT& bounds) = 0;

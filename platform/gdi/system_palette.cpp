@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "drivers/display.h"
+
 namespace vek::gdi {
 namespace {
 
@@ -48,11 +50,26 @@ void Build(SystemPalette& system, int bits) {
   Palettes().ForEach([](std::uintptr_t, Palette& p) { p.mapping.assign(p.entries.size(), -1); });
 }
 
-// The system palette for the present depth, rebuilt when the depth changed.
+// Gives the display the system palette's colours (on palette displays only).
+void Tell(const SystemPalette& system) {
+  if (system.entries.empty()) return;
+  drivers::DisplayDriver* display = drivers::Display();
+  if (!display) return;
+  std::vector<PALETTEENTRY> colors;
+  colors.reserve(system.entries.size());
+  for (const auto& e : system.entries) colors.push_back(e.color);
+  display->SetPalette(colors);
+}
+
+// The system palette for the present depth, rebuilt (and given to the display) when the
+// depth changed.
 SystemPalette& Current() {
   static SystemPalette system;
   const int bits = DisplayBits();
-  if (system.bits != bits) Build(system, bits);
+  if (system.bits != bits) {
+    Build(system, bits);
+    Tell(system);
+  }
   return system;
 }
 
@@ -120,6 +137,7 @@ UINT RealizeInSystemPalette(std::uintptr_t id, Palette& palette, bool foreground
     if (i >= palette.mapping.size() || palette.mapping[i] != mapping[i]) ++changed;
   }
   palette.mapping = std::move(mapping);
+  if (*system_changed) Tell(system);
   return changed;
 }
 
@@ -140,6 +158,9 @@ std::vector<PALETTEENTRY> StaticColors() { return {std::begin(kStatic), std::end
 void ResetSystemPaletteState() {
   SystemPalette& system = Current();
   Build(system, system.bits);
+  Tell(system);
 }
+
+void PublishSystemPalette() { Tell(Current()); }
 
 }  // namespace vek::gdi

@@ -34,4 +34,8 @@ std::vector<PALETTEENTRY> StaticColors();
 // Back to the static colours for the present depth; every palette counts as never realized.
 void ResetSystemPaletteState();
 
+// Gives the display the system palette as it stands (a display just opened or installed).
+// The palette tells the display itself of every later change.
+void PublishSystemPalette();
+
 }  // namespace vek::gdi

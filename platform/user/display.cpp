@@ -6,6 +6,7 @@
 // loads the module, and so never maps libX11.
 #include <mutex>
 
+#include "gdi/system_palette.h"
 #include "kernel/modules.h"
 #include "user/display_state.h"
 
@@ -54,22 +55,34 @@ bool DisplayLost() {
 
 namespace vek::drivers {
 
+// A display just opened or installed is given the system palette, outside the lock, since
+// the palette asks the display for its depth.
 DisplayDriver* Display() {
   user::DisplayState& state = user::State();
-  std::lock_guard lock(state.mutex);
-  if (!state.decided) {
-    state.decided = true;
-    state.driver = user::LoadModule();
+  DisplayDriver* display = nullptr;
+  bool opened = false;
+  {
+    std::lock_guard lock(state.mutex);
+    if (!state.decided) {
+      state.decided = true;
+      state.driver = user::LoadModule();
+      opened = state.driver != nullptr;
+    }
+    display = state.driver.get();
   }
-  return state.driver.get();
+  if (opened) gdi::PublishSystemPalette();
+  return display;
 }
 
 void InstallDisplay(std::unique_ptr<DisplayDriver> driver) {
   user::DisplayState& state = user::State();
-  std::lock_guard lock(state.mutex);
-  state.driver = std::move(driver);
-  state.decided = true;
-  state.lost = false;
+  {
+    std::lock_guard lock(state.mutex);
+    state.driver = std::move(driver);
+    state.decided = true;
+    state.lost = false;
+  }
+  if (user::OpenedDisplay()) gdi::PublishSystemPalette();
 }
 
 }  // namespace vek::drivers

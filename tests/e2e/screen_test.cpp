@@ -11,14 +11,18 @@
 namespace vek::testing {
 namespace {
 
-using ScreenTest = VekTest;
+// At 24 bits, and at 8 through the colormap (the picture's palette realized there).
+class ScreenTest : public VekTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::string Screen() const override { return GetParam(); }
+};
 
 constexpr std::uint32_t kDesktop = 0x336699;
 
 // Where the picture is pure white the desktop shows; everywhere else the picture's own
 // colours, near-white and black included: bands of colour, a fine checkerboard against
 // white, and a white hole in the middle.
-TEST_F(ScreenTest, DesktopShowsWhereThePictureIsWhite) {
+TEST_P(ScreenTest, DesktopShowsWhereThePictureIsWhite) {
   const std::vector<Rgb> palette = {kWhite, {200, 30, 40}, {0, 120, 60}, {254, 255, 255}, {0, 0, 0}, {255, 255, 254}};
   constexpr int kWidth = 161, kHeight = 97;
   const auto index = [](int x, int y) {
@@ -63,6 +67,9 @@ TEST_F(ScreenTest, DesktopShowsWhereThePictureIsWhite) {
   }
   EXPECT_EQ(WaitForVek().exit_code, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Depths, ScreenTest, ::testing::Values("1024x768x24", "1024x768x8"),
+                         [](const auto& info) { return "Screen" + std::string(info.param); });
 
 }  // namespace
 }  // namespace vek::testing

@@ -62,7 +62,15 @@ std::string TodaysStamp() {
 
 void VekTest::SetUp() {
   if (!XServer::Available()) GTEST_SKIP() << "no Xvfb on the PATH: vek is not run on a display";
-  server_ = XServer::Start(Screen());
+  StartServer(Screen());
+}
+
+void VekTest::StartServer(const std::string& screen, const std::vector<std::string>& extra) {
+  ASSERT_FALSE(vek_) << "vek is still running on the old server";
+  if (x_) XCloseDisplay(x_);
+  x_ = nullptr;
+  server_.reset();
+  server_ = XServer::Start(screen, extra);
   ASSERT_TRUE(server_) << "Xvfb did not start";
   folder_.UseDisplay(server_->name());
   x_ = XOpenDisplay(server_->name().c_str());

@@ -43,6 +43,9 @@ class VekTest : public ::testing::Test {
   void TearDown() override;
   // The screen the server starts with.
   virtual std::string Screen() const { return "1024x768x24"; }
+  // Replaces the test's X server by one of `screen` started with the `extra` arguments
+  // (more screens, extensions left out), and points the later runs of vek at it.
+  void StartServer(const std::string& screen, const std::vector<std::string>& extra = {});
 
   // A fresh hive: the switch on, the start date above, one entry with these files.
   void MakeHive(const std::filesystem::path& picture, const std::filesystem::path& sound);

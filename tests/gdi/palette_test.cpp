@@ -2,6 +2,7 @@
 // by display depth, in the foreground and in the background.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "gdi/testing.h"
@@ -99,6 +100,35 @@ TEST(Palettes, ForegroundTakesOverBackgroundUsesWhatIsFree) {
   DeleteDC(dc);
   DeleteObject(a);
   DeleteObject(b);
+}
+
+// The display is given the system palette as it stands when it is installed, and again
+// after each realization that changes it (and only then), so that a palette display shows
+// the colours the layer maps to.
+TEST(Palettes, DisplayIsGivenTheSystemPalette) {
+  vek::testing::ResetWindows();
+  auto& screen = vek::testing::InstallMemoryScreen(vek::drivers::ScreenConfig{1024, 768, RECT{0, 0, 1024, 768}, 8});
+  vek::testing::ResetSystemPalette();
+  HDC dc = CreateCompatibleDC(nullptr);
+  const auto given = [&] {
+    const std::vector<PALETTEENTRY> colors = screen.Palette();
+    const std::vector<PALETTEENTRY> system = SystemColors(dc);
+    return colors.size() == system.size() &&
+           std::equal(colors.begin(), colors.end(), system.begin(), [](const auto& a, const auto& b) { return Same(a, b); });
+  };
+  EXPECT_TRUE(given()) << "on install";
+  const auto colors = FreshColors(40, 11);
+  HPALETTE palette = MakePalette(colors);
+  const int before = screen.PaletteUpdates();
+  EXPECT_EQ(Realize(dc, palette, true), 40u);
+  EXPECT_EQ(screen.PaletteUpdates(), before + 1);
+  EXPECT_TRUE(given()) << "after a realization that changed it";
+  EXPECT_TRUE(Same(screen.Palette()[10], colors[0]));
+  EXPECT_EQ(Realize(dc, palette, true), 0u);
+  EXPECT_EQ(screen.PaletteUpdates(), before + 1) << "nothing changed, nothing given";
+  SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), TRUE);
+  DeleteDC(dc);
+  DeleteObject(palette);
 }
 
 // The halftone palette has 256 entries on every display, and none for a dead context.

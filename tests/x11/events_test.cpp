@@ -74,10 +74,12 @@ TEST_F(EventsTest, CloseRequestsArrive) {
 
 // A click arrives with its place in the window; on a window that lost the focus it also
 // brings the focus back, reported after the click. Wheel steps are no clicks.
+// The exposure that the first Present's shape brings is awaited before the focus moves, so
+// that it cannot arrive among the reports of the click.
 TEST_F(EventsTest, ClicksArriveAndActivate) {
   const drivers::WindowId w = ShowWindow({50, 50, 250, 150});
   driver_->Present(w, Filled(200, 100, 0x00FF00));
-  ASSERT_TRUE(WaitFor([&] { return events_.Has({Report::kActivated, w, 0, true}); }));
+  ASSERT_TRUE(WaitFor([&] { return events_.Has({Report::kExposed, w}) && events_.Has({Report::kActivated, w, 0, true}); }));
   const Window other = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 400, 400, 50, 50, 0, 0, 0);
   XMapWindow(x_, other);
   XSetInputFocus(x_, other, RevertToParent, CurrentTime);

@@ -53,40 +53,78 @@ TEST_F(ScreenTest, WorkAreaOfTheCurrentDesktop) {
   }
 }
 
-// A screen of another depth: its bits per pixel as Windows counts them, and whether windows
-// can be made on it (not on a palette visual); where they can, a drawn colour shows as the
-// visual's nearest pixel.
-class DepthTest : public DriverTest, public ::testing::WithParamInterface<std::tuple<const char*, int, bool, unsigned long>> {
+// The colour the root shows at (x, y), 0x00RRGGBB, through the default visual: its masks
+// on TrueColor, its colormap on a palette display.
+std::uint32_t ColourAt(::Display* x, int px, int py) {
+  XImage* image = XGetImage(x, DefaultRootWindow(x), px, py, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0xFFFFFFFF;
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  const Visual* visual = DefaultVisual(x, DefaultScreen(x));
+  if (visual->c_class != TrueColor) {
+    XColor colour{};
+    colour.pixel = pixel;
+    XQueryColor(x, DefaultColormap(x, DefaultScreen(x)), &colour);
+    return static_cast<std::uint32_t>((colour.red >> 8) << 16 | (colour.green >> 8) << 8 | colour.blue >> 8);
+  }
+  const auto level = [&](unsigned long mask) {
+    const unsigned long top = mask >> __builtin_ctzl(mask);
+    return static_cast<std::uint32_t>((((pixel & mask) >> __builtin_ctzl(mask)) * 255 + top / 2) / top);
+  };
+  return level(visual->red_mask) << 16 | level(visual->green_mask) << 8 | level(visual->blue_mask);
+}
+
+// The 256 colours of an 8-bit system palette: greys, and `colour` in the middle, where the
+// entries that realizations change lie.
+std::vector<PALETTEENTRY> PaletteWith(PALETTEENTRY colour) {
+  std::vector<PALETTEENTRY> colors(256);
+  for (int i = 0; i < 256; ++i) colors[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+  colors[100] = colour;
+  return colors;
+}
+
+// A screen of any depth: its bits per pixel as Windows counts them, and a drawn colour shows
+// as the colour nearest it that the screen has; on a palette display, nearest in the system
+// palette the layer gave, and a changed palette changes what a shown window shows.
+class DepthTest : public DriverTest, public ::testing::WithParamInterface<std::tuple<const char*, int, std::uint32_t>> {
  protected:
   std::string Screen() const override { return std::get<0>(GetParam()); }
 };
 
-TEST_P(DepthTest, DrawsOnTrueColourOnly) {
-  const auto [screen, bits, draws, red_pixel] = GetParam();
+TEST_P(DepthTest, DrawsAtEveryDepth) {
+  const auto [screen, bits, shown] = GetParam();
   EXPECT_EQ(driver_->BitsPerPixel(), bits);
+  driver_->SetPalette(PaletteWith({200, 30, 40, 0}));
   const RECT bounds{10, 10, 30, 30};
   const drivers::WindowId w = driver_->CreateWindow({bounds, kPopupStyle, kPopupExStyle});
-  EXPECT_EQ(w != 0, draws);
-  if (!w) return;
+  ASSERT_NE(w, 0u);
   driver_->ShowWindow(w, true);
-  const drivers::Surface s = Filled(20, 20, 0xFF0000);
+  const drivers::Surface s = Filled(20, 20, 0xC81E28);
   driver_->Present(w, s);
+  // The window is repainted on every exposure, as the layer does, until it has been exposed
+  // (its shape's exposure) and shows the colour.
+  bool exposed = false;
   EXPECT_TRUE(WaitFor([&] {
-    XImage* image = XGetImage(x_, DefaultRootWindow(x_), 15, 15, 1, 1, AllPlanes, ZPixmap);
-    const unsigned long pixel = image ? XGetPixel(image, 0, 0) : 0;
-    if (image) XDestroyImage(image);
     if (!events_.Only(Report::kExposed).empty()) {
       events_.reports.clear();
+      exposed = true;
       driver_->Present(w, s);
     }
-    return pixel == red_pixel;
-  }));
+    return exposed && ColourAt(x_, 15, 15) == shown;
+  })) << std::hex << "shows 0x" << ColourAt(x_, 15, 15);
+  if (bits == 8) {
+    // No Present now: the colormap's cell itself changes.
+    driver_->SetPalette(PaletteWith({10, 200, 90, 0}));
+    EXPECT_TRUE(WaitFor([&] { return ColourAt(x_, 15, 15) == 0x0AC85Au; })) << std::hex << "shows 0x" << ColourAt(x_, 15, 15);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DepthTest,
-                         ::testing::Values(std::make_tuple("320x240x24", 32, true, 0xFF0000ul),
-                                           std::make_tuple("320x240x16", 16, true, 0xF800ul),
-                                           std::make_tuple("320x240x8", 8, false, 0ul)),
+                         ::testing::Values(std::make_tuple("320x240x24", 32, 0xC81E28u),
+                                           std::make_tuple("320x240x30", 32, 0xC81E28u),
+                                           std::make_tuple("320x240x16", 16, 0xC51C29u),
+                                           std::make_tuple("320x240x15", 16, 0xC52129u),
+                                           std::make_tuple("320x240x8", 8, 0xC81E28u)),
                          [](const auto& info) { return "Screen" + std::string(std::get<0>(info.param)); });
 
 }  // namespace

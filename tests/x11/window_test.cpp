@@ -100,6 +100,12 @@ TEST_F(WindowTest, TellsTheWindowManagerItsStyles) {
     const std::vector<long> state = Property(x_, w, "_NET_WM_STATE", XA_ATOM);
     EXPECT_EQ(HasAtom(x_, state, "_NET_WM_STATE_SKIP_TASKBAR"), c.skips_taskbar);
     EXPECT_EQ(HasAtom(x_, state, "_NET_WM_STATE_SKIP_PAGER"), c.skips_taskbar);
+    EXPECT_EQ(HasAtom(x_, state, "_KDE_NET_WM_STATE_SKIP_SWITCHER"), c.skips_taskbar);
+    const std::vector<long> type = Property(x_, w, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+    ASSERT_EQ(type.size(), 1u);
+    EXPECT_TRUE(HasAtom(x_, type, c.undecorated ? "_NET_WM_WINDOW_TYPE_SPLASH" : "_NET_WM_WINDOW_TYPE_NORMAL"));
+    const std::vector<long> no_extents{0, 0, 0, 0};
+    EXPECT_EQ(Property(x_, w, "_GTK_FRAME_EXTENTS", XA_CARDINAL), c.undecorated ? no_extents : std::vector<long>());
 
     XSizeHints hints{};
     long supplied = 0;

@@ -1,6 +1,8 @@
 // x_client.cpp: what a test does as an X client of its own.
 #include "x_client.h"
 
+#include <unordered_map>
+
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -22,16 +24,33 @@ std::vector<std::uint32_t> RootPixels(::Display* x, const RECT& area) {
   std::vector<std::uint32_t> pixels;
   XImage* image = XGetImage(x, DefaultRootWindow(x), area.left, area.top, width, height, AllPlanes, ZPixmap);
   if (!image) return pixels;
+  // Each pixel value's colour, as the default colormap shows it, looked up once.
+  std::unordered_map<unsigned long, std::uint32_t> colours;
+  const Colormap colormap = DefaultColormap(x, DefaultScreen(x));
   for (int row = 0; row < height; ++row) {
-    for (int column = 0; column < width; ++column)
-      pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF);
+    for (int column = 0; column < width; ++column) {
+      const unsigned long pixel = XGetPixel(image, column, row);
+      auto it = colours.find(pixel);
+      if (it == colours.end()) {
+        XColor c{};
+        c.pixel = pixel;
+        XQueryColor(x, colormap, &c);
+        it = colours.emplace(pixel, static_cast<std::uint32_t>((c.red >> 8) << 16 | (c.green >> 8) << 8 | c.blue >> 8)).first;
+      }
+      pixels.push_back(it->second);
+    }
   }
   XDestroyImage(image);
   return pixels;
 }
 
-void SetRootColour(::Display* x, std::uint32_t pixel) {
-  XSetWindowBackground(x, DefaultRootWindow(x), pixel);
+void SetRootColour(::Display* x, std::uint32_t rgb) {
+  XColor c{};
+  c.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 257);
+  c.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 257);
+  c.blue = static_cast<unsigned short>((rgb & 0xFF) * 257);
+  XAllocColor(x, DefaultColormap(x, DefaultScreen(x)), &c);
+  XSetWindowBackground(x, DefaultRootWindow(x), c.pixel);
   XClearWindow(x, DefaultRootWindow(x));
   XSync(x, False);
 }

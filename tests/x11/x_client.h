@@ -14,10 +14,11 @@ namespace vek::testing {
 
 // The window's outer rectangle on the root.
 RECT WindowBounds(::Display* x, Window window);
-// The root window's pixels in `area`, as 0x00RRGGBB, row by row; empty when it cannot be read.
+// The root window's pixels in `area`, as the colours 0x00RRGGBB that the default colormap
+// shows them in, row by row; empty when it cannot be read.
 std::vector<std::uint32_t> RootPixels(::Display* x, const RECT& area);
-// Paints the root window in one colour (a pixel value of the default visual).
-void SetRootColour(::Display* x, std::uint32_t pixel);
+// Paints the root window in the screen's colour nearest `rgb` (0x00RRGGBB).
+void SetRootColour(::Display* x, std::uint32_t rgb);
 // Asks `window` to close as a window manager does: WM_PROTOCOLS with WM_DELETE_WINDOW.
 void RequestClose(::Display* x, Window window);
 // Presses the keys in order and releases them in reverse, as a user types a combination

@@ -26,6 +26,22 @@ bool MemoryScreen::WorkArea(RECT* area) {
 
 int MemoryScreen::BitsPerPixel() { return config_.bits_per_pixel; }
 
+void MemoryScreen::SetPalette(const std::vector<PALETTEENTRY>& colors) {
+  std::lock_guard lock(mutex_);
+  palette_ = colors;
+  ++palette_updates_;
+}
+
+std::vector<PALETTEENTRY> MemoryScreen::Palette() const {
+  std::lock_guard lock(mutex_);
+  return palette_;
+}
+
+int MemoryScreen::PaletteUpdates() const {
+  std::lock_guard lock(mutex_);
+  return palette_updates_;
+}
+
 WindowId MemoryScreen::CreateWindow(const WindowSpec& request) {
   std::lock_guard lock(mutex_);
   if (!connected_) return 0;

@@ -38,6 +38,7 @@ class MemoryScreen final : public DisplayDriver {
   SIZE ScreenSize() override;
   bool WorkArea(RECT* area) override;
   int BitsPerPixel() override;
+  void SetPalette(const std::vector<PALETTEENTRY>& colors) override;
   WindowId CreateWindow(const WindowSpec& request) override;
   void MoveWindow(WindowId window, const RECT& bounds) override;
   void ShowWindow(WindowId window, bool foreground) override;
@@ -61,6 +62,8 @@ class MemoryScreen final : public DisplayDriver {
   WindowId Focused() const;                    // the window with the keyboard, or 0
   bool EverShown(WindowId window) const;       // shown at least once (destroyed ones too)
   int ForegroundRequests() const;              // ShowWindow calls that asked for the foreground
+  std::vector<PALETTEENTRY> Palette() const;   // the system palette last given; empty: none
+  int PaletteUpdates() const;                  // how often it was given
 
   // The user. Keys go to the focused window; nothing happens when none has the focus.
   void ActivateOtherApplication();  // the focused window loses the focus
@@ -91,6 +94,8 @@ class MemoryScreen final : public DisplayDriver {
   WindowId focused_ = 0;                                   // has the keyboard
   WindowId last_focused_ = 0;                              // had it before another application
   int foreground_requests_ = 0;                            // see ForegroundRequests()
+  std::vector<PALETTEENTRY> palette_;                      // see Palette()
+  int palette_updates_ = 0;                                // see PaletteUpdates()
   bool connected_ = true;                                  // LoseConnection() not yet called
   std::deque<std::function<void(DisplayEvents&)>> events_;  // for the next Dispatch()
   int event_fd_ = -1;                                      // readable while events_ is not empty

@@ -6,7 +6,7 @@
 namespace vek::x11 {
 
 Atoms InternAtoms(::Display* display) {
-  std::array<char*, 9> names{
+  std::array<char*, 14> names{
       const_cast<char*>("WM_PROTOCOLS"),
       const_cast<char*>("WM_DELETE_WINDOW"),
       const_cast<char*>("_MOTIF_WM_HINTS"),
@@ -16,11 +16,16 @@ Atoms InternAtoms(::Display* display) {
       const_cast<char*>("_NET_ACTIVE_WINDOW"),
       const_cast<char*>("_NET_WORKAREA"),
       const_cast<char*>("_NET_CURRENT_DESKTOP"),
+      const_cast<char*>("_NET_WM_WINDOW_TYPE"),
+      const_cast<char*>("_NET_WM_WINDOW_TYPE_SPLASH"),
+      const_cast<char*>("_NET_WM_WINDOW_TYPE_NORMAL"),
+      const_cast<char*>("_KDE_NET_WM_STATE_SKIP_SWITCHER"),
+      const_cast<char*>("_GTK_FRAME_EXTENTS"),
   };
-  std::array<Atom, 9> atoms{};
+  std::array<Atom, 14> atoms{};
   XInternAtoms(display, names.data(), static_cast<int>(names.size()), False, atoms.data());
-  return Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4],
-               atoms[5], atoms[6], atoms[7], atoms[8]};
+  return Atoms{atoms[0], atoms[1], atoms[2],  atoms[3],  atoms[4],  atoms[5], atoms[6],
+               atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13]};
 }
 
 }  // namespace vek::x11

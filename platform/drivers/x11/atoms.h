@@ -15,6 +15,11 @@ struct Atoms {
   Atom net_active_window = 0;    // _NET_ACTIVE_WINDOW: the activation request
   Atom net_workarea = 0;         // _NET_WORKAREA: x, y, width, height per desktop
   Atom net_current_desktop = 0;  // _NET_CURRENT_DESKTOP
+  Atom net_wm_window_type = 0;   // _NET_WM_WINDOW_TYPE
+  Atom net_wm_window_type_splash = 0;  // _NET_WM_WINDOW_TYPE_SPLASH: an undecorated picture
+  Atom net_wm_window_type_normal = 0;  // _NET_WM_WINDOW_TYPE_NORMAL
+  Atom kde_net_wm_state_skip_switcher = 0;  // _KDE_NET_WM_STATE_SKIP_SWITCHER: not in Alt+Tab
+  Atom gtk_frame_extents = 0;    // _GTK_FRAME_EXTENTS: the shadow the client draws itself
 };
 
 // Interns every atom in one round trip.

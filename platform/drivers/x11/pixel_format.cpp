@@ -1,12 +1,9 @@
-// pixel_format.cpp: the display's pixel layout and the conversion of a surface into it.
+// pixel_format.cpp: the display's pixel layout and the conversion of surface rows into it.
 //
 // Each channel of a TrueColor visual is a run of bits somewhere in the pixel. A table per
 // channel holds, for every 8-bit level, that level scaled to the run's width and moved into
 // place, so that converting a pixel is three lookups and two ORs whatever the layout.
 #include "drivers/x11/pixel_format.h"
-
-#include <bit>
-#include <cstring>
 
 namespace vek::x11 {
 namespace {
@@ -27,8 +24,12 @@ bool ChannelTable(unsigned long mask, std::array<std::uint32_t, 256>* table) {
 
 }  // namespace
 
-std::optional<PixelFormat> PixelFormatOf(const Visual& visual, int depth, int bits_per_pixel) {
-  if (visual.c_class != TrueColor || (bits_per_pixel != 16 && bits_per_pixel != 32)) return {};
+bool WritablePixelSize(int bits_per_pixel) {
+  return bits_per_pixel == 8 || bits_per_pixel == 16 || bits_per_pixel == 24 || bits_per_pixel == 32;
+}
+
+std::optional<PixelFormat> TrueColorFormat(const Visual& visual, int depth, int bits_per_pixel) {
+  if (visual.c_class != TrueColor || !WritablePixelSize(bits_per_pixel)) return {};
   PixelFormat format;
   format.depth = depth;
   format.bits_per_pixel = bits_per_pixel;
@@ -36,26 +37,18 @@ std::optional<PixelFormat> PixelFormatOf(const Visual& visual, int depth, int bi
       !ChannelTable(visual.blue_mask, &format.blue)) {
     return {};
   }
-  if (bits_per_pixel == 16 && (visual.red_mask | visual.green_mask | visual.blue_mask) > 0xFFFF) return {};
+  const unsigned long all = visual.red_mask | visual.green_mask | visual.blue_mask;
+  if (bits_per_pixel < 32 && (all >> bits_per_pixel) != 0) return {};
+  format.surface_layout = bits_per_pixel == 32 && visual.red_mask == 0xFF0000 && visual.green_mask == 0xFF00 &&
+                          visual.blue_mask == 0xFF;
   return format;
 }
 
-void ConvertSurface(const PixelFormat& format, const drivers::Surface& surface,
-                    std::vector<std::uint8_t>* out) {
-  const std::size_t count = surface.pixels.size();
-  const std::size_t size = format.bits_per_pixel / 8;
-  out->resize(count * size);
-  std::uint8_t* dst = out->data();
-  for (std::size_t i = 0; i < count; ++i, dst += size) {
-    const std::uint32_t rgb = surface.pixels[i];
-    const std::uint32_t pixel = format.red[(rgb >> 16) & 0xFF] | format.green[(rgb >> 8) & 0xFF] |
-                                format.blue[rgb & 0xFF];
-    if (size == 4) {
-      std::memcpy(dst, &pixel, 4);
-    } else {
-      const auto low = static_cast<std::uint16_t>(pixel);
-      std::memcpy(dst, &low, 2);
-    }
+void ConvertRow(const PixelFormat& format, const std::uint32_t* rgb, int count, std::uint8_t* out) {
+  const int bytes = format.bits_per_pixel / 8;
+  for (int i = 0; i < count; ++i, out += bytes) {
+    const std::uint32_t c = rgb[i];
+    StorePixel(out, format.red[(c >> 16) & 0xFF] | format.green[(c >> 8) & 0xFF] | format.blue[c & 0xFF], bytes);
   }
 }
 

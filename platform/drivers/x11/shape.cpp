@@ -1,61 +1,71 @@
 // shape.cpp: the window shape that shows exactly the drawn pixels.
 //
-// Each row becomes one rectangle per run of drawn pixels. A row whose runs are those of the
-// row above extends the band above instead of starting one, so a picture with solid areas
-// costs about as many rectangles as it has distinct rows, and the list stays YX-banded,
-// which the server combines fastest.
+// The drawn set goes to the server as a 1-bit pixmap, a strip of rows at a time through a
+// bounded buffer, and becomes the shape in one request. Sent as rectangles, a dithered
+// picture's set is hundreds of thousands of them in many requests, each of which the server
+// merges into the shape so far.
 #include "drivers/x11/shape.h"
 
+#include <X11/extensions/shape.h>
+
 #include <algorithm>
+#include <vector>
 
 namespace vek::x11 {
 namespace {
 
-constexpr int kMaxCoordinate = 32767;  // XRectangle positions are 16-bit signed
-
-// Whether the runs in `row` are those of the band starting at `band` at the end of `rects`.
-bool SameRuns(const std::vector<XRectangle>& rects, std::size_t band, const std::vector<XRectangle>& row) {
-  if (rects.size() - band != row.size()) return false;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    if (rects[band + i].x != row[i].x || rects[band + i].width != row[i].width) return false;
-  }
-  return true;
-}
+constexpr int kMaxCoordinate = 32767;        // X sizes are 16-bit
+constexpr std::size_t kStripBytes = 64 * 1024;  // the mask rows sent at once, at most
 
 }  // namespace
 
-std::vector<XRectangle> DrawnRectangles(const drivers::Surface& surface) {
-  std::vector<XRectangle> rects;
-  std::vector<XRectangle> row;
+void SetEmptyShape(::Display* display, Window window) {
+  XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
+}
+
+void SetDrawnShape(::Display* display, Window window, const drivers::Surface& surface, GC* mask_gc) {
   const int width = std::min(surface.width, kMaxCoordinate);
   const int height = std::min(surface.height, kMaxCoordinate);
-  if (surface.drawn.size() < static_cast<std::size_t>(surface.width) * surface.height) return rects;
-  std::size_t band = 0;        // index of the first rectangle of the band above
-  bool band_continues = false; // whether the band above ends on the row above
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* drawn = surface.drawn.data() + static_cast<std::size_t>(y) * surface.width;
-    row.clear();
-    for (int x = 0; x < width;) {
-      if (!drawn[x]) {
-        ++x;
-        continue;
-      }
-      const int start = x;
-      while (x < width && drawn[x]) ++x;
-      row.push_back(XRectangle{static_cast<short>(start), static_cast<short>(y),
-                               static_cast<unsigned short>(x - start), 1});
-    }
-    if (row.empty()) {
-      band_continues = false;
-    } else if (band_continues && SameRuns(rects, band, row)) {
-      for (std::size_t i = band; i < rects.size(); ++i) ++rects[i].height;
-    } else {
-      band = rects.size();
-      rects.insert(rects.end(), row.begin(), row.end());
-      band_continues = true;
-    }
+  if (width <= 0 || height <= 0 ||
+      surface.drawn.size() < static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height)) {
+    SetEmptyShape(display, window);
+    return;
   }
-  return rects;
+  // Made on the root, which outlives every window: the window may already be gone.
+  const Pixmap mask = XCreatePixmap(display, DefaultRootWindow(display), static_cast<unsigned>(width),
+                                    static_cast<unsigned>(height), 1);
+  if (!*mask_gc) *mask_gc = XCreateGC(display, mask, 0, nullptr);
+
+  const auto line = static_cast<std::size_t>((width + 31) / 32 * 4);
+  const int rows = static_cast<int>(std::clamp<std::size_t>(kStripBytes / line, 1, static_cast<std::size_t>(height)));
+  std::vector<std::uint8_t> strip(line * static_cast<std::size_t>(rows));
+  XImage image{};
+  image.width = width;
+  image.format = XYBitmap;
+  image.byte_order = LSBFirst;
+  image.bitmap_unit = 8;
+  image.bitmap_bit_order = LSBFirst;  // pixel x is bit x % 8 of byte x / 8
+  image.bitmap_pad = 32;
+  image.depth = 1;
+  image.bits_per_pixel = 1;
+  image.bytes_per_line = static_cast<int>(line);
+  image.data = reinterpret_cast<char*>(strip.data());
+  XSetForeground(display, *mask_gc, 1);
+  XSetBackground(display, *mask_gc, 0);
+  for (int top = 0; top < height; top += rows) {
+    const int count = std::min(rows, height - top);
+    std::fill(strip.begin(), strip.end(), 0);
+    for (int y = 0; y < count; ++y) {
+      const std::uint8_t* drawn = surface.drawn.data() + static_cast<std::size_t>(top + y) * surface.width;
+      std::uint8_t* bits = strip.data() + line * static_cast<std::size_t>(y);
+      for (int x = 0; x < width; ++x) bits[x >> 3] |= static_cast<std::uint8_t>((drawn[x] != 0) << (x & 7));
+    }
+    image.height = count;
+    XInitImage(&image);
+    XPutImage(display, mask, *mask_gc, &image, 0, 0, 0, top, static_cast<unsigned>(width), static_cast<unsigned>(count));
+  }
+  XShapeCombineMask(display, window, ShapeBounding, 0, 0, mask, ShapeSet);
+  XFreePixmap(display, mask);
 }
 
 }  // namespace vek::x11

@@ -3,15 +3,17 @@
 
 #include <X11/Xlib.h>
 
-#include <vector>
-
 #include "drivers/display.h"
 
 namespace vek::x11 {
 
-// Rectangles that together cover exactly the surface's drawn pixels, in YX-banded order
-// (bands top to bottom, rectangles left to right within a band). Columns and rows beyond
-// what a rectangle can address (32767) are left out.
-std::vector<XRectangle> DrawnRectangles(const drivers::Surface& surface);
+// Makes the window's bounding shape the surface's drawn pixels (columns and rows beyond what
+// X addresses, 32767, left out): from a 1-bit mask, which the server turns into its region
+// in one pass however intricate the set. `mask_gc` is a GC for 1-bit pixmaps, made on first
+// use and kept by the caller.
+void SetDrawnShape(::Display* display, Window window, const drivers::Surface& surface, GC* mask_gc);
+
+// Makes the window's bounding shape empty: nothing of it shows.
+void SetEmptyShape(::Display* display, Window window);
 
 }  // namespace vek::x11

@@ -1,8 +1,8 @@
 // wm_hints.cpp: what the driver tells the window manager about a window.
 //
 // ICCCM properties (WM_PROTOCOLS, WM_CLASS, WM_HINTS, WM_NORMAL_HINTS), the Motif
-// decoration hint that window managers still honour, and the EWMH state and activation
-// request. The window stays an ordinary managed window: it is neither override-redirect nor
+// decoration hint that window managers still honour, the EWMH window type, state and
+// activation request, KDE's switcher state and GTK's frame extents. The window stays an ordinary managed window: it is neither override-redirect nor
 // kept above others, so windows brought forward later can cover it.
 #include "drivers/x11/wm_hints.h"
 
@@ -40,11 +40,21 @@ void DescribeWindow(::Display* display, Window window, const Atoms& atoms, const
   wm_hints.initial_state = NormalState;
   XSetWMProperties(display, window, nullptr, nullptr, nullptr, 0, nullptr, &wm_hints, &class_hint);
 
-  if ((request.style & kFrameStyles) == 0) {
+  // A window without caption or frame is a picture of its own: no decorations, of the type
+  // that window managers float undecorated where it asks to be, and with no frame around it
+  // for a compositor to draw a shadow of.
+  const bool frameless = (request.style & kFrameStyles) == 0;
+  if (frameless) {
     const std::array<long, kMotifHintsLength> hints{kMotifHintsDecorations, 0, 0, 0, 0};
     XChangeProperty(display, window, atoms.motif_wm_hints, atoms.motif_wm_hints, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(hints.data()), kMotifHintsLength);
+    const std::array<long, 4> no_extents{0, 0, 0, 0};
+    XChangeProperty(display, window, atoms.gtk_frame_extents, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(no_extents.data()), 4);
   }
+  const Atom type = frameless ? atoms.net_wm_window_type_splash : atoms.net_wm_window_type_normal;
+  XChangeProperty(display, window, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&type), 1);
 }
 
 void SetPlacementHints(::Display* display, Window window, const drivers::WindowSpec& request) {
@@ -67,6 +77,7 @@ void SetInitialState(::Display* display, Window window, const Atoms& atoms, DWOR
   if (ex_style & WS_EX_TOOLWINDOW) {
     state.push_back(atoms.net_wm_state_skip_taskbar);
     state.push_back(atoms.net_wm_state_skip_pager);
+    state.push_back(atoms.kde_net_wm_state_skip_switcher);
   }
   XChangeProperty(display, window, atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(state.data()), static_cast<int>(state.size()));

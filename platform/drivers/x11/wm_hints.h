@@ -1,7 +1,7 @@
 // wm_hints.h: what the driver tells the window manager about a window.
 //
-// A window's styles become hints: no decorations for a window without caption or frame,
-// no taskbar or pager entry for a tool window, a fixed size unless it has a sizing frame,
+// A window's styles become hints: no decorations, the splash type and no frame extents for a
+// window without caption or frame, no taskbar, pager or switcher entry for a tool window, a fixed size unless it has a sizing frame,
 // and its own position, which the window manager is asked to keep.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace vek::x11 {
 
-// The hints that hold for the window's whole life: protocols, class, input, decorations.
+// The hints that hold for the window's whole life: protocols, class, input, decorations, type.
 void DescribeWindow(::Display* display, Window window, const Atoms& atoms, const drivers::WindowSpec& request);
 
 // The position and size hints for the window's bounds; again after every move.

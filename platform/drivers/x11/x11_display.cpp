@@ -19,6 +19,7 @@
 
 #include "drivers/x11/errors.h"
 #include "drivers/x11/keys.h"
+#include "drivers/x11/monitors.h"
 #include "drivers/x11/shape.h"
 #include "drivers/x11/wm_hints.h"
 
@@ -26,7 +27,6 @@ namespace vek::x11 {
 namespace {
 
 constexpr int kMaxCoordinate = 32767;  // X positions and sizes are 16-bit
-constexpr long kMaxCardinals = 4096;   // more than any _NET_WORKAREA of real desktops
 
 // A window's bounds as X geometry: positions clamped to 16 bits, sizes to 1..32767
 // (X has no empty windows; an empty window is a 1x1 one with an empty shape).
@@ -45,31 +45,6 @@ Geometry GeometryOf(const RECT& bounds) {
   };
   return {clamp_position(bounds.left), clamp_position(bounds.top), clamp_size(bounds.left, bounds.right),
           clamp_size(bounds.top, bounds.bottom)};
-}
-
-// The 32-bit CARDINALs of a root property; empty when it is missing or of another type.
-std::vector<unsigned long> ReadCardinals(::Display* display, Atom property) {
-  std::vector<unsigned long> values;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, kMaxCardinals, False, XA_CARDINAL,
-                         &type, &format, &count, &remaining, &data) != Success) {
-    return values;
-  }
-  if (type == XA_CARDINAL && format == 32 && data) {
-    // Xlib hands 32-bit items over as longs, whatever a long's size.
-    const auto* items = reinterpret_cast<const unsigned long*>(data);
-    values.assign(items, items + count);
-  }
-  if (data) XFree(data);
-  return values;
-}
-
-LONG ToLong(long long v) {
-  return static_cast<LONG>(std::clamp<long long>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
 }
 
 }  // namespace
@@ -98,7 +73,11 @@ X11Display::X11Display(::Display* display) : display_(display) {
     }
     XFree(formats);
   }
-  format_ = PixelFormatOf(*DefaultVisual(display_, screen), depth, bits_per_pixel_);
+  if (Colormap::Applies(display_, screen)) {
+    if (bits_per_pixel_ == 8) colormap_.emplace(display_, screen);
+  } else {
+    format_ = TrueColorFormat(*DefaultVisual(display_, screen), depth, bits_per_pixel_);
+  }
   gc_ = XCreateGC(display_, RootWindow(display_, screen), 0, nullptr);
 }
 
@@ -108,6 +87,7 @@ X11Display::~X11Display() {
   }
   // Also after a loss: Xlib then sends nothing, but the GC's memory is ours to free.
   XFreeGC(display_, gc_);
+  if (mask_gc_) XFreeGC(display_, mask_gc_);
   XCloseDisplay(display_);
 }
 
@@ -123,38 +103,35 @@ X11Display::WindowState* X11Display::Find(drivers::WindowId window) {
 
 // --- The screen ---------------------------------------------------------------------------
 
+// The primary monitor's size: the screen a program without knowledge of monitors sees.
 SIZE X11Display::ScreenSize() {
-  const int screen = DefaultScreen(display_);
-  return SIZE{DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+  if (lost_) return SIZE{0, 0};
+  const RECT monitor = PrimaryMonitor(display_);
+  return SIZE{monitor.right - monitor.left, monitor.bottom - monitor.top};
 }
 
-// The window manager's work area of the current desktop; the whole screen when it gives none.
+// The work area of the primary monitor on the current desktop; the whole monitor when the
+// window manager gives none.
 bool X11Display::WorkArea(RECT* area) {
   if (lost_ || !area) return false;
-  const SIZE screen = ScreenSize();
-  *area = RECT{0, 0, screen.cx, screen.cy};
-  const std::vector<unsigned long> desktop = ReadCardinals(display_, atoms_.net_current_desktop);
-  const unsigned long current = desktop.empty() ? 0 : desktop[0];
-  const std::vector<unsigned long> areas = ReadCardinals(display_, atoms_.net_workarea);
-  if (current < areas.size() / 4) {
-    const unsigned long* a = &areas[current * 4];
-    const auto x = static_cast<long long>(a[0] & 0xFFFFFFFFul);
-    const auto y = static_cast<long long>(a[1] & 0xFFFFFFFFul);
-    const auto w = static_cast<long long>(a[2] & 0xFFFFFFFFul);
-    const auto h = static_cast<long long>(a[3] & 0xFFFFFFFFul);
-    if (w > 0 && h > 0) *area = RECT{ToLong(x), ToLong(y), ToLong(x + w), ToLong(y + h)};
-  }
+  *area = MonitorWorkArea(display_, atoms_, PrimaryMonitor(display_));
   return !lost_;
 }
 
 // The size of a pixel of the default depth in an image, as Windows counts a display's bits
-// per pixel: 32 for the usual 24-bit colour.
-int X11Display::BitsPerPixel() { return bits_per_pixel_; }
+// per pixel: 32 for the usual 24-bit colour; on a palette display its depth, 8 or 4.
+int X11Display::BitsPerPixel() { return colormap_ ? DefaultDepth(display_, DefaultScreen(display_)) : bits_per_pixel_; }
+
+void X11Display::SetPalette(const std::vector<PALETTEENTRY>& colors) {
+  if (lost_ || !colormap_) return;
+  colormap_->SetColors(colors);
+  Flush();
+}
 
 // --- Windows ------------------------------------------------------------------------------
 
 drivers::WindowId X11Display::CreateWindow(const drivers::WindowSpec& request) {
-  if (lost_ || !has_shape_ || !format_) return 0;
+  if (lost_ || !has_shape_ || (!format_ && !colormap_)) return 0;
   const int screen = DefaultScreen(display_);
   const Geometry g = GeometryOf(request.bounds);
   XSetWindowAttributes attributes{};
@@ -163,11 +140,11 @@ drivers::WindowId X11Display::CreateWindow(const drivers::WindowSpec& request) {
   attributes.colormap = DefaultColormap(display_, screen);
   attributes.event_mask = ExposureMask | FocusChangeMask | KeyPressMask | ButtonPressMask | StructureNotifyMask;
   const Window window = XCreateWindow(display_, RootWindow(display_, screen), g.x, g.y, g.width, g.height, 0,
-                                      format_->depth, InputOutput, DefaultVisual(display_, screen),
+                                      DefaultDepth(display_, screen), InputOutput, DefaultVisual(display_, screen),
                                       CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   if (window == None) return 0;
   // Nothing is drawn yet, so nothing of the window shows.
-  SetShape(window, {});
+  SetEmptyShape(display_, window);
   DescribeWindow(display_, window, atoms_, request);
   SetPlacementHints(display_, window, request);
   WindowState state;
@@ -218,8 +195,9 @@ void X11Display::HideWindow(drivers::WindowId window) {
   Flush();
 }
 
-// Puts the surface's pixels on the window, then makes its shape the drawn set if that changed,
-// so that newly shown pixels already hold the new picture.
+// Makes the window's shape the drawn set if that changed, then puts the surface's pixels on
+// it. In that order the pixels a new shape shows are drawn at once: without backing store
+// the server keeps nothing drawn where the window does not show.
 void X11Display::Present(drivers::WindowId window, const drivers::Surface& surface) {
   WindowState* state = Find(window);
   if (!state) return;
@@ -227,49 +205,63 @@ void X11Display::Present(drivers::WindowId window, const drivers::Surface& surfa
   if (surface.width <= 0 || surface.height <= 0 || surface.pixels.size() != count || surface.drawn.size() != count) {
     return;
   }
-  const bool any_drawn = std::find(surface.drawn.begin(), surface.drawn.end(), 1) != surface.drawn.end();
-  if (any_drawn) {
-    ConvertSurface(*format_, surface, &state->image);
-    XImage image{};
-    image.width = surface.width;
-    image.height = surface.height;
-    image.format = ZPixmap;
-    image.data = reinterpret_cast<char*>(state->image.data());
-    image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = image.byte_order;
-    image.bitmap_pad = 32;
-    image.depth = format_->depth;
-    image.bits_per_pixel = format_->bits_per_pixel;
-    image.bytes_per_line = surface.width * (format_->bits_per_pixel / 8);
-    XInitImage(&image);
-    XPutImage(display_, window, gc_, &image, 0, 0, 0, 0, std::min(surface.width, kMaxCoordinate),
-              std::min(surface.height, kMaxCoordinate));
-  }
   if (!state->shaped || state->shape != surface.drawn) {
-    SetShape(window, DrawnRectangles(surface));
+    SetDrawnShape(display_, window, surface, &mask_gc_);
     state->shape = surface.drawn;
     state->shaped = true;
   }
+  const bool any_drawn = std::find(surface.drawn.begin(), surface.drawn.end(), 1) != surface.drawn.end();
+  if (any_drawn) PutSurface(window, surface);
   Flush();
 }
 
-// Makes the window's bounding shape the rectangles. The shape request has no big-request
-// form, so a long list (a dithered picture has hundreds of thousands of runs) goes out in
-// parts of what one request holds: the first replaces the shape, the others add to it.
-void X11Display::SetShape(Window window, std::vector<XRectangle> rects) {
-  constexpr long kHeaderUnits = 4;     // the request's fixed part, in 4-byte units
-  constexpr long kRectangleUnits = 2;  // one rectangle, in 4-byte units
-  const auto per_request = static_cast<std::size_t>((XMaxRequestSize(display_) - kHeaderUnits) / kRectangleUnits);
-  int operation = ShapeSet;
-  std::size_t at = 0;
-  do {
-    const std::size_t count = std::min(per_request, rects.size() - at);
-    XShapeCombineRectangles(display_, window, ShapeBounding, 0, 0, rects.data() + at, static_cast<int>(count),
-                            operation, YXBanded);
-    operation = ShapeUnion;
-    at += count;
-  } while (at < rects.size());
+// Puts the surface's pixels on the window. Where the display's pixels are the surface's own
+// the image is the surface itself; otherwise rows are converted into a strip of bounded
+// size and sent a strip at a time.
+void X11Display::PutSurface(Window window, const drivers::Surface& surface) {
+  constexpr std::size_t kStripBytes = 256 * 1024;
+  const int width = std::min(surface.width, kMaxCoordinate);
+  const int height = std::min(surface.height, kMaxCoordinate);
+  const int bits = format_ ? format_->bits_per_pixel : 8;
+  XImage image{};
+  image.width = width;
+  image.format = ZPixmap;
+  image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = image.byte_order;
+  image.bitmap_pad = 32;
+  image.depth = DefaultDepth(display_, DefaultScreen(display_));
+  image.bits_per_pixel = bits;
+  if (format_ && format_->surface_layout) {
+    // The surface's rows are `surface.width` long; only the addressable part is sent.
+    image.width = surface.width;
+    image.height = height;
+    image.bytes_per_line = surface.width * 4;
+    image.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(surface.pixels.data()));
+    XInitImage(&image);
+    XPutImage(display_, window, gc_, &image, 0, 0, 0, 0, width, height);
+    return;
+  }
+  const auto line = static_cast<std::size_t>((width * bits + 31) / 32 * 4);
+  const int rows = static_cast<int>(std::clamp<std::size_t>(kStripBytes / line, 1, static_cast<std::size_t>(height)));
+  strip_.resize(line * static_cast<std::size_t>(rows));
+  image.bytes_per_line = static_cast<int>(line);
+  image.data = reinterpret_cast<char*>(strip_.data());
+  for (int top = 0; top < height; top += rows) {
+    const int count = std::min(rows, height - top);
+    for (int y = 0; y < count; ++y) {
+      const std::uint32_t* rgb = surface.pixels.data() + static_cast<std::size_t>(top + y) * surface.width;
+      std::uint8_t* out = strip_.data() + line * static_cast<std::size_t>(y);
+      if (format_) {
+        ConvertRow(*format_, rgb, width, out);
+      } else {
+        colormap_->ConvertRow(rgb, width, out);
+      }
+    }
+    image.height = count;
+    XInitImage(&image);
+    XPutImage(display_, window, gc_, &image, 0, 0, 0, top, width, count);
+  }
 }
 
 void X11Display::DestroyWindow(drivers::WindowId window) {

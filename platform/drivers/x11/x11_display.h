@@ -15,6 +15,7 @@
 
 #include "drivers/display.h"
 #include "drivers/x11/atoms.h"
+#include "drivers/x11/colormap.h"
 #include "drivers/x11/pixel_format.h"
 
 namespace vek::x11 {
@@ -28,6 +29,7 @@ class X11Display final : public drivers::DisplayDriver {
   SIZE ScreenSize() override;
   bool WorkArea(RECT* area) override;
   int BitsPerPixel() override;
+  void SetPalette(const std::vector<PALETTEENTRY>& colors) override;
 
   drivers::WindowId CreateWindow(const drivers::WindowSpec& request) override;
   void MoveWindow(drivers::WindowId window, const RECT& bounds) override;
@@ -47,12 +49,11 @@ class X11Display final : public drivers::DisplayDriver {
     bool active = false;                  // the focus is in it, as last reported
     bool shaped = false;                  // `shape` holds the drawn set last applied
     std::vector<std::uint8_t> shape;      // the drawn set the bounding shape shows
-    std::vector<std::uint8_t> image;      // the surface in the display's pixel format
   };
 
   explicit X11Display(::Display* display);
   WindowState* Find(drivers::WindowId window);
-  void SetShape(Window window, std::vector<XRectangle> rects);
+  void PutSurface(Window window, const drivers::Surface& surface);
   void Handle(const XEvent& event, drivers::DisplayEvents& events);
   void Flush();
 
@@ -62,8 +63,11 @@ class X11Display final : public drivers::DisplayDriver {
   bool has_shape_ = false;                 // the server has the SHAPE extension
   Atoms atoms_;                            // interned at open
   int bits_per_pixel_ = 0;                 // of the default depth's pixmap format
-  std::optional<PixelFormat> format_;      // of the default visual; none: cannot draw
+  std::optional<PixelFormat> format_;      // of a TrueColor default visual
+  std::optional<Colormap> colormap_;       // of a default visual of colormap cells
+  std::vector<std::uint8_t> strip_;        // rows converted for the display, a few at a time
   GC gc_ = nullptr;                        // for putting images on any of its windows
+  GC mask_gc_ = nullptr;                   // for drawing shape masks, made on first use
   std::unordered_map<Window, WindowState> windows_;  // by XID
 };
 

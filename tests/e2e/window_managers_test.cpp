@@ -1,0 +1,187 @@
+// window_managers_test.cpp: the popup under the window managers that run on Xvfb: where it
+// stands, that nothing frames it, that the desktop shows through its white, and that its
+// states stay as it set them.
+#include "vek_fixture.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "media.h"
+
+namespace vek::testing {
+namespace {
+
+using WindowManagersTest = VekTest;
+
+constexpr std::uint32_t kDesktop = 0x336699;  // unless the manager paints a wallpaper of its own
+
+bool OnPath(const std::string& program) {
+  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+    if (access((dir + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// Whether some client holds the root's redirection: a window manager runs.
+bool Managed(::Display* x) {
+  static bool refused = false;
+  refused = false;
+  XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return refused = true, 0; });
+  XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask | SubstructureRedirectMask);
+  XSync(x, False);
+  if (!refused) XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+  XSync(x, False);
+  XSetErrorHandler(previous);
+  return refused;
+}
+
+std::vector<long> Cardinals(::Display* x, Window w, const char* name, Atom type) {
+  std::vector<long> values;
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x, w, XInternAtom(x, name, False), 0, 1024, False, type, &actual, &format, &count,
+                         &remaining, &data) == Success && data && format == 32) {
+    const auto* items = reinterpret_cast<const long*>(data);
+    values.assign(items, items + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+// The viewable window whose class is "vek", anywhere in the tree; None when there is none.
+Window FindVek(::Display* x, Window under) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, under, &root, &parent, &children, &count)) return None;
+  Window found = None;
+  for (unsigned i = 0; i < count && found == None; ++i) {
+    XClassHint hint{};
+    if (XGetClassHint(x, children[i], &hint)) {
+      XWindowAttributes a{};
+      if (std::string(hint.res_name) == "vek" && XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable) {
+        found = children[i];
+      }
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+    if (found == None) found = FindVek(x, children[i]);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The window's ancestor just below the root: the window manager's frame, or itself.
+Window TopLevel(::Display* x, Window w) {
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, w, &root, &parent, &children, &count)) return w;
+    if (children) XFree(children);
+    if (parent == root || parent == None) return w;
+    w = parent;
+  }
+}
+
+// Under each window manager the popup floats where it asked to be (centred in the work area
+// the manager publishes), with nothing around it, the desktop as it was showing through its
+// white (no shadow there), and its skip states kept.
+TEST_F(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;  // starts the window manager
+  };
+  const Case cases[] = {
+      {"openbox", {"openbox"}},
+      {"xfwm4", {"xfwm4", "--compositor=off"}},
+      {"mutter, compositing", {"dbus-run-session", "mutter", "--x11", "--replace"}},
+  };
+  const std::vector<Rgb> palette = {kWhite, {200, 30, 40}, {0, 120, 60}};
+  constexpr int kWidth = 161, kHeight = 97;
+  const auto index = [](int x, int y) {
+    if (x > 60 && x < 100 && y > 30 && y < 70) return 0;  // a white hole
+    return ((x / 8) + (y / 8)) % 3;
+  };
+  WriteBitmap(folder_.path() / "picture.bmp", kWidth, kHeight, palette, index);
+  WriteSound(folder_.path() / "tune.wav", 5000);
+  // Windows come and go under the managers; a request on one just gone is no failure.
+  const XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!OnPath(c.argv[0])) {
+      ADD_FAILURE() << c.argv[0] << " is not installed (scripts/setup-deps.sh installs it)";
+      continue;
+    }
+    StartServer("1024x768x24");
+    SetDesktopColour(kDesktop);
+    vektest::Child manager = folder_.Start(c.argv);
+    ASSERT_TRUE(WaitFor([&] { return Managed(x_); })) << c.name << " did not start";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // its panels, wallpaper and work area settle
+    // The desktop as the manager shows it, where the popup will stand.
+    const Window root = DefaultRootWindow(x_);
+    const std::vector<long> desktop = Cardinals(x_, root, "_NET_CURRENT_DESKTOP", XA_CARDINAL);
+    const std::vector<long> areas = Cardinals(x_, root, "_NET_WORKAREA", XA_CARDINAL);
+    const std::size_t current = desktop.empty() ? 0 : static_cast<std::size_t>(desktop[0]);
+    RECT work{0, 0, 1024, 768};
+    if (areas.size() >= 4 * (current + 1)) {
+      const long* a = &areas[4 * current];
+      work = RECT{static_cast<LONG>(a[0]), static_cast<LONG>(a[1]), static_cast<LONG>(a[0] + a[2]),
+                  static_cast<LONG>(a[1] + a[3])};
+    }
+    const POINT expected{work.left + (work.right - work.left - kWidth) / 2, work.top + (work.bottom - work.top - kHeight) / 2};
+    const std::vector<std::uint32_t> before = Screenshot({expected.x, expected.y, expected.x + kWidth, expected.y + kHeight});
+    MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
+    StartVek();
+    Window popup = None;
+    ASSERT_TRUE(WaitFor([&] { return (popup = FindVek(x_, DefaultRootWindow(x_))) != None; })) << "no popup";
+
+    // Centred in the work area of the current desktop, as the manager publishes it.
+    RECT bounds{};
+    EXPECT_TRUE(WaitFor([&] {
+      bounds = GeometryOf(popup);
+      return bounds.left == expected.x && bounds.top == expected.y;
+    }, 1)) << (VekRunning() ? "" : "vek has ended; ") << "at (" << bounds.left << ", " << bounds.top << ") instead of (" << expected.x << ", " << expected.y << ")";
+    EXPECT_EQ(bounds.right - bounds.left, kWidth);
+    EXPECT_EQ(bounds.bottom - bounds.top, kHeight);
+
+    // Nothing around it: its frame, if any, is no larger than it.
+    const RECT frame = GeometryOf(TopLevel(x_, popup));
+    EXPECT_EQ(frame.left, bounds.left);
+    EXPECT_EQ(frame.top, bounds.top);
+    EXPECT_EQ(frame.right, bounds.right);
+    EXPECT_EQ(frame.bottom, bounds.bottom);
+
+    // The picture's colours, and the desktop as it was through its white.
+    std::vector<std::uint32_t> expected_shot;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const Rgb colour = palette[index(x, y)];
+        expected_shot.push_back(colour == kWhite ? before[static_cast<std::size_t>(y) * kWidth + x] : colour.Pixel());
+      }
+    }
+    std::vector<std::uint32_t> shot;
+    EXPECT_TRUE(WaitFor([&] { return (shot = Screenshot(GeometryOf(popup))) == expected_shot; }, 3))
+        << shot.size() << " pixels read, " << std::count_if(shot.begin(), shot.end(), [&, i = std::size_t{0}](std::uint32_t p) mutable {
+             return i < expected_shot.size() && p != expected_shot[i++];
+           }) << " pixels differ";
+
+    // Its states as it set them.
+    const std::vector<long> state = Cardinals(x_, popup, "_NET_WM_STATE", XA_ATOM);
+    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+      EXPECT_NE(std::find(state.begin(), state.end(), static_cast<long>(XInternAtom(x_, name, False))), state.end())
+          << name << " was dropped";
+    }
+    EXPECT_EQ(WaitForVek().exit_code, 0);
+    // The manager ends with `manager`, before the next case's server starts.
+  }
+  XSetErrorHandler(previous);
+}
+
+}  // namespace
+}  // namespace vek::testing
