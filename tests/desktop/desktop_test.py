@@ -1,0 +1,314 @@
+#!/usr/bin/python3
+"""desktop_test.py: build/vek as a user's login starts it, under the real GNOME Shell or KWin
+that session.sh started, judged from what the compositor itself reports: its window list
+(place, decorations, focus, taskbar, overview and switcher lists), its screenshots (the
+picture, and the desktop through the picture's white) and its record of when windows came
+and went (the popup gone once the sound device took the last frame), and vek's own exit.
+
+  session.sh gnome|kwin MONITORS desktop_test.py CASE...
+
+Each CASE is one run of vek on a fresh hive; the cases are in CASES below. Exits 1 when a
+check fails, 77 (skipped) when a case cannot be set up on this compositor.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.environ["VEK_SOURCE_DIR"], "examples"))
+from make_demo import bmp_8bit, settings  # noqa: E402
+
+from compositors import Gnome, Kwin  # noqa: E402
+
+BUILD = os.environ["VEK_BUILD_DIR"]
+WHITE = (255, 255, 255)
+PICTURE = [300, 200]   # the popup's size
+SOUND_SECONDS = 3      # how long the sound plays
+SAMPLE_RATE = 22050
+
+
+def backdrop_colour(x, y):
+    """The desktop pattern that backdrop.c paints at (x, y)."""
+    stripes = [0x3050a0, 0x20a060, 0xa04030, 0x808020, 0x602080, 0x208090, 0x905070, 0x406040]
+    c = stripes[(x // 16) % 8]
+    return (c >> 1) & 0x7f7f7f if (y // 16) % 2 else c
+
+
+def picture():
+    """A picture whose white (index 0) is a frame 40 pixels wide around a coloured block
+    with a white hole in its middle, so both the outer and an inner white area are seen."""
+    width, height = PICTURE
+    palette = [WHITE, (200, 30, 30), (30, 30, 200)]
+
+    def index(x, y):
+        if x < 40 or y < 40 or x >= width - 40 or y >= height - 40:
+            return 0
+        if 130 <= x < 170 and 80 <= y < 120:
+            return 0
+        return 1 if x < width // 2 else 2
+    rows = [bytearray(index(x, y) for x in range(width)) for y in range(height)]
+    colours = [r << 16 | g << 8 | b for r, g, b in palette]
+    return bmp_8bit(rows, palette), lambda x, y: colours[index(x, y)], lambda x, y: index(x, y) == 0
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def wait_for(what, done, seconds=15):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = done()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Failure("gave up waiting for " + what)
+
+
+class Run:
+    """vek started on a fresh hive at 21:00 UTC of today, under faketime, with SDL's disk sound
+    driver writing what the device takes to a file."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="vek-desktop-")
+        bitmap, self.colour, self.white = picture()
+        self.picture = os.path.join(self.folder, "picture.bmp")
+        self.sound = os.path.join(self.folder, "sound.wav")
+        self.heard = os.path.join(self.folder, "heard.raw")
+        with open(self.picture, "wb") as f:
+            f.write(bitmap)
+        subprocess.run(["sox", "-n", "-r", str(SAMPLE_RATE), "-b", "16", "-c", "1", self.sound,
+                        "synth", str(SOUND_SECONDS), "sine", "440", "vol", "0.1"], check=True)
+        # SDL's disk driver takes frames in the format the device was opened with: vek opens
+        # it with the file's own, 16-bit mono.
+        self.sound_bytes = SOUND_SECONDS * SAMPLE_RATE * 2
+        today = time.strftime("%Y-%m-%d", time.gmtime())
+        self.utc = today + " 21:00:00"
+        start = time.mktime(time.strptime(today + " 16:00:00", "%Y-%m-%d %H:%M:%S")) - 3 * 86400 \
+            - time.timezone
+        reg = os.path.join(self.folder, "settings.reg")
+        with open(reg, "w", encoding="utf-8", newline="") as f:
+            f.write(settings([(self.picture, self.sound)], start))
+        self.env = {
+            "PATH": os.environ["PATH"], "HOME": self.folder,
+            "VEK_REGISTRY": os.path.join(self.folder, "registry.sqlite3"),
+            "DISPLAY": os.environ["DISPLAY"], "XAUTHORITY": os.environ.get("XAUTHORITY", ""),
+            "WAYLAND_DISPLAY": os.environ["WAYLAND_DISPLAY"],
+            "XDG_RUNTIME_DIR": os.environ["XDG_RUNTIME_DIR"],
+            "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
+            "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": self.heard,
+        }
+        subprocess.run([os.path.join(BUILD, "vek-reg"), "import", reg], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL)
+        self.process = None
+
+    def start(self):
+        self.process = subprocess.Popen(["faketime", self.utc, os.path.join(BUILD, "vek")],
+                                        env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def finish(self, seconds=30):
+        try:
+            out, err = self.process.communicate(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            out, err = self.process.communicate()
+            raise Failure("vek still ran %d s after it started" % seconds)
+        return self.process.returncode, out, err
+
+    def stop(self):
+        """Ends a vek that a failed check left running."""
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.communicate()
+
+    def heard_bytes(self):
+        return os.path.getsize(self.heard) if os.path.exists(self.heard) else 0
+
+
+def popup_of(windows):
+    found = [w for w in windows if (w["wmClass"] or "").lower() == "vek"]
+    return found[0] if found else None
+
+
+def expected_place(desk):
+    """Where the popup belongs: centred in the work area of the primary monitor."""
+    state = desk.state()
+    x, y, width, height = state["workAreas"][state["primary"]]
+    return [x + (width - PICTURE[0]) // 2, y + (height - PICTURE[1]) // 2, PICTURE[0], PICTURE[1]]
+
+
+def compare_pixels(run, shot, before, frame):
+    """The picture where it is not white; the desktop as it was before, where it is."""
+    wrong_picture, wrong_white = [], []
+    x0, y0 = frame[0], frame[1]
+    for y in range(0, PICTURE[1], 2):
+        for x in range(0, PICTURE[0], 2):
+            seen = shot[x0 + x, y0 + y]
+            if run.white(x, y):
+                if seen != before[x0 + x, y0 + y]:
+                    wrong_white.append("(%d,%d) %06x for %06x" % (x, y, seen, before[x0 + x, y0 + y]))
+            elif seen != run.colour(x, y):
+                wrong_picture.append("(%d,%d) %06x for %06x" % (x, y, seen, run.colour(x, y)))
+    check(not wrong_picture, "%d picture pixels (of every 4th) differ from the picture, e.g. %s"
+          % (len(wrong_picture), wrong_picture[:3]))
+    check(not wrong_white, "%d pixels through the white (of every 4th) differ from the desktop "
+          "beneath, e.g. %s" % (len(wrong_white), wrong_white[:3]))
+
+
+def check_lists(desk, popup):
+    if desk.name == "gnome":
+        check(not popup["inOverview"], "the popup is in the overview")
+        check(not popup["inDash"], "the popup is in the dash's running applications")
+        check(not popup["inSwitcher"], "the popup is in the window switcher's list")
+    else:
+        check(popup["skipTaskbar"], "KWin lists the popup in the taskbar")
+        check(popup["skipPager"], "KWin lists the popup in the pager")
+        check(popup["skipSwitcher"], "KWin lists the popup in the window switcher")
+
+
+def show_popup(desk, run, overview=False):
+    """Runs vek to its end and checks everything about the popup on the way. With `overview`,
+    the overview is open when vek starts, as at login under GNOME."""
+    desk.show_overview(False)
+    wait_for("the overview to close", lambda: not desk.state()["overview"])
+    before = desk.screenshot()
+    if overview:
+        desk.show_overview(True)
+        wait_for("the overview to open", lambda: desk.state()["overview"])
+    started = desk.now()
+    run.start()
+    try:
+        popup = wait_for("the popup", lambda: popup_of(desk.windows()))
+    except Failure:
+        run.stop()
+        raise Failure("no popup came; vek's run: %s; windows: %s" % (run.process.returncode, desk.windows()))
+    # Shown, focused and painted: give the compositor a moment to compose its frame.
+    popup = wait_for("the popup shown and focused",
+                     lambda: (lambda p: p if p and p["shown"] and p["focus"] and
+                              not desk.state()["overview"] else None)(popup_of(desk.windows())))
+    time.sleep(0.5)
+    shot = desk.screenshot()
+    popup = popup_of(desk.windows())
+    check(popup is not None, "the popup went before it could be looked at")
+    check(run.heard_bytes() < run.sound_bytes, "the sound ended before the popup was looked at "
+          "(%d bytes of %d taken)" % (run.heard_bytes(), run.sound_bytes))
+
+    place = expected_place(desk)
+    check(popup["frame"] == place, "the popup stands at %s, not at %s" % (popup["frame"], place))
+    check(not popup["decorated"], "the compositor decorates the popup")
+    check(popup["buffer"][2:] == PICTURE, "the popup's surface is %s, not the picture's size"
+          % popup["buffer"][2:])
+    check(popup["focus"], "the popup does not have the focus")
+    check_lists(desk, popup)
+    compare_pixels(run, shot, before, place)
+
+    code, out, err = run.finish()
+    check(code == 0, "vek exited with %d" % code)
+    check(out == b"" and err == b"", "vek wrote %r %r" % (out, err))
+    heard = run.heard_bytes()
+    check(heard >= run.sound_bytes, "the device took %d bytes of %d" % (heard, run.sound_bytes))
+    gone = [e for e in desk.events() if e["what"] == "unmanaged" and e["title"] == popup["title"]
+            and e["time"] >= started]
+    check(gone, "the compositor saw the popup go")
+    check(popup_of(desk.windows()) is None, "the popup outlived vek")
+    return popup, gone[0]["time"] - started
+
+
+def with_panel(desk):
+    """GNOME's own top bar; under KWin a dock panel along the bottom of the first output."""
+    if desk.name == "gnome":
+        desk.show_panel(True)
+        return None
+    x, y, width, height = desk.state()["monitors"][0]
+    return start_backdrop(desk, "panel", x, y + height - 48, width, 48)
+
+
+def without_panel(desk):
+    if desk.name == "gnome":
+        desk.show_panel(False)
+    return None
+
+
+def start_backdrop(desk, kind, x, y, width, height):
+    process = subprocess.Popen([os.path.join(BUILD, "vek-test-backdrop"), kind, str(x), str(y),
+                                str(width), str(height)], stdout=subprocess.PIPE)
+    check(process.stdout.readline().strip() == b"ready", "the %s did not come up" % kind)
+    title = "vek test " + kind
+    wait_for("the %s managed" % kind, lambda: any(w["title"] == title for w in desk.windows()))
+    return process
+
+
+def case_place(desk, panel):
+    def run_case():
+        extra = panel(desk)
+        try:
+            wait_for("the work area to follow the panel", lambda: expected_place(desk))
+            run = Run()
+            try:
+                popup, lived = show_popup(desk, run)
+            finally:
+                run.stop()
+            print("  popup at %s, gone %.0f ms after vek started" % (popup["frame"], lived))
+        finally:
+            if extra:
+                extra.kill()
+                extra.wait()
+    return run_case
+
+
+def case_login(desk):
+    """At login GNOME opens the overview; the popup must still be seen."""
+    if desk.name != "gnome":
+        return "KWin opens no overview at login"
+    desk.show_panel(True)
+    run = Run()
+    try:
+        popup, lived = show_popup(desk, run, overview=True)
+    finally:
+        run.stop()
+    print("  popup at %s, gone %.0f ms after vek started" % (popup["frame"], lived))
+    return None
+
+
+CASES = {
+    "panel": lambda desk: case_place(desk, with_panel)(),
+    "no-panel": lambda desk: case_place(desk, without_panel)(),
+    "login": case_login,
+}
+
+
+def main():
+    desk = Gnome() if os.environ["VEK_DESKTOP"] == "gnome" else Kwin()
+    # The desktop behind everything: a pattern the popup could not show by chance.
+    screens = desk.state()["monitors"]
+    right = max(m[0] + m[2] for m in screens)
+    bottom = max(m[1] + m[3] for m in screens)
+    start_backdrop(desk, "desktop", 0, 0, right, bottom)
+    failed = skipped = 0
+    for name in sys.argv[1:]:
+        print("%s under %s on %s:" % (name, desk.name, os.environ["VEK_MONITORS"]))
+        try:
+            reason = CASES[name](desk)
+            if reason:
+                print("  skipped: " + reason)
+                skipped += 1
+            else:
+                print("  passed")
+        except Failure as failure:
+            print("  FAILED: %s" % failure)
+            failed += 1
+        sys.stdout.flush()
+    if failed:
+        return 1
+    return 77 if skipped == len(sys.argv) - 1 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
