@@ -54,12 +54,17 @@ def picture():
 
 
 class Failure(Exception):
-    pass
+    """A case that cannot go on."""
+
+
+FAULTS = []  # what the checks of the running case found wrong
 
 
 def check(condition, what):
+    """Notes a fault and lets the case go on, so that one run shows every fault."""
     if not condition:
-        raise Failure(what)
+        FAULTS.append(what)
+    return condition
 
 
 def wait_for(what, done, seconds=15):
@@ -187,8 +192,8 @@ def show_popup(desk, run, overview=False):
     try:
         popup = wait_for("the popup", lambda: popup_of(desk.windows()))
     except Failure:
-        run.stop()
-        raise Failure("no popup came; vek's run: %s; windows: %s" % (run.process.returncode, desk.windows()))
+        code, out, err = run.finish()
+        raise Failure("no popup came; vek ended with %s %r %r; windows: %s" % (code, out, err, desk.windows()))
     # Shown, focused and painted: give the compositor a moment to compose its frame.
     popup = wait_for("the popup shown and focused",
                      lambda: (lambda p: p if p and p["shown"] and p["focus"] and
@@ -196,7 +201,8 @@ def show_popup(desk, run, overview=False):
     time.sleep(0.5)
     shot = desk.screenshot()
     popup = popup_of(desk.windows())
-    check(popup is not None, "the popup went before it could be looked at")
+    if popup is None:
+        raise Failure("the popup went before it could be looked at")
     check(run.heard_bytes() < run.sound_bytes, "the sound ended before the popup was looked at "
           "(%d bytes of %d taken)" % (run.heard_bytes(), run.sound_bytes))
 
@@ -214,26 +220,31 @@ def show_popup(desk, run, overview=False):
     check(out == b"" and err == b"", "vek wrote %r %r" % (out, err))
     heard = run.heard_bytes()
     check(heard >= run.sound_bytes, "the device took %d bytes of %d" % (heard, run.sound_bytes))
-    gone = [e for e in desk.events() if e["what"] == "unmanaged" and e["title"] == popup["title"]
-            and e["time"] >= started]
-    check(gone, "the compositor saw the popup go")
+    gone = wait_for("the compositor to see the popup go", lambda: [
+        e for e in desk.events()
+        if e["what"] == "unmanaged" and e["title"] == popup["title"] and e["time"] >= started])
     check(popup_of(desk.windows()) is None, "the popup outlived vek")
     return popup, gone[0]["time"] - started
 
 
-def with_panel(desk):
-    """GNOME's own top bar; under KWin a dock panel along the bottom of the first output."""
+def set_panel(desk, shown):
+    """GNOME's own top bar shown or hidden; under KWin a dock panel along the bottom of the
+    primary output, or none. Waits for the work area to follow; returns the panel's process
+    when one was started."""
+    process = None
+    state = desk.state()
+    monitor = state["monitors"][state["primary"]]
     if desk.name == "gnome":
-        desk.show_panel(True)
-        return None
-    x, y, width, height = desk.state()["monitors"][0]
-    return start_backdrop(desk, "panel", x, y + height - 48, width, 48)
+        desk.show_panel(shown)
+    elif shown:
+        x, y, width, height = monitor
+        process = start_backdrop(desk, "panel", x, y + height - 48, width, 48)
 
-
-def without_panel(desk):
-    if desk.name == "gnome":
-        desk.show_panel(False)
-    return None
+    def followed():
+        state = desk.state()
+        return (state["workAreas"][state["primary"]] != monitor) == shown
+    wait_for("the work area to follow the panel", followed)
+    return process
 
 
 def start_backdrop(desk, kind, x, y, width, height):
@@ -246,40 +257,41 @@ def start_backdrop(desk, kind, x, y, width, height):
 
 
 def case_place(desk, panel):
-    def run_case():
-        extra = panel(desk)
-        try:
-            wait_for("the work area to follow the panel", lambda: expected_place(desk))
-            run = Run()
-            try:
-                popup, lived = show_popup(desk, run)
-            finally:
-                run.stop()
-            print("  popup at %s, gone %.0f ms after vek started" % (popup["frame"], lived))
-        finally:
-            if extra:
-                extra.kill()
-                extra.wait()
-    return run_case
+    extra = set_panel(desk, panel)
+    run = Run()
+    try:
+        popup, lived = show_popup(desk, run)
+        print("  popup at %s, gone %.0f ms after vek started" % (popup["frame"], lived))
+    finally:
+        run.stop()
+        if extra:
+            extra.kill()
+            extra.wait()
 
 
 def case_login(desk):
     """At login GNOME opens the overview; the popup must still be seen."""
     if desk.name != "gnome":
         return "KWin opens no overview at login"
-    desk.show_panel(True)
+    set_panel(desk, True)
     run = Run()
     try:
         popup, lived = show_popup(desk, run, overview=True)
     finally:
         run.stop()
-    print("  popup at %s, gone %.0f ms after vek started" % (popup["frame"], lived))
+    events = desk.events()
+    created = [e["time"] for e in events if e["what"] == "created" and e["pid"] == popup["pid"]][-1]
+    hidden = [e["time"] for e in events if e["what"] == "overview-hidden" and e["time"] >= created]
+    if not hidden:
+        raise Failure("the overview stayed open")
+    print("  popup at %s, the overview closed %.0f ms after the popup was mapped; popup gone "
+          "%.0f ms after vek started" % (popup["frame"], hidden[0] - created, lived))
     return None
 
 
 CASES = {
-    "panel": lambda desk: case_place(desk, with_panel)(),
-    "no-panel": lambda desk: case_place(desk, without_panel)(),
+    "panel": lambda desk: case_place(desk, True),
+    "no-panel": lambda desk: case_place(desk, False),
     "login": case_login,
 }
 
@@ -294,16 +306,21 @@ def main():
     failed = skipped = 0
     for name in sys.argv[1:]:
         print("%s under %s on %s:" % (name, desk.name, os.environ["VEK_MONITORS"]))
+        del FAULTS[:]
         try:
             reason = CASES[name](desk)
-            if reason:
-                print("  skipped: " + reason)
-                skipped += 1
-            else:
-                print("  passed")
         except Failure as failure:
-            print("  FAILED: %s" % failure)
+            reason = None
+            FAULTS.append(str(failure))
+        for fault in FAULTS:
+            print("  FAILED: " + fault)
+        if FAULTS:
             failed += 1
+        elif reason:
+            print("  skipped: " + reason)
+            skipped += 1
+        else:
+            print("  passed")
         sys.stdout.flush()
     if failed:
         return 1

@@ -37,6 +37,9 @@ fi
 # folder and a home.
 mount -t tmpfs -o mode=1777 vek-session /tmp
 mkdir -m 1777 /tmp/.X11-unix
+# And a /dev/shm of our own: faketime names its semaphores after its pid, and in a process
+# namespace of its own each session reuses the same few pids.
+mount -t tmpfs -o mode=1777 vek-session /dev/shm
 mkdir -m 700 /tmp/runtime /tmp/home /tmp/bus
 export XDG_RUNTIME_DIR=/tmp/runtime HOME=/tmp/home TMPDIR=/tmp
 export XDG_CONFIG_HOME=/tmp/home/.config XDG_DATA_HOME=/tmp/home/.local/share

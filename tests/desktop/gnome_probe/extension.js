@@ -50,12 +50,16 @@ class Probe {
             window.connect('unmanaged', w => this._note('unmanaged', w));
             window.connect('shown', w => this._note('shown', w));
         });
+        this._overview = ['showing', 'shown', 'hiding', 'hidden'].map(what =>
+            Main.overview.connect(what, () => this._events.push(
+                { what: 'overview-' + what, time: GLib.get_monotonic_time() / 1000 })));
         this._dbus = Gio.DBusExportedObject.wrapJSObject(PROBE_XML, this);
         this._dbus.export(Gio.DBus.session, '/org/vek/Probe');
     }
 
     destroy() {
         global.display.disconnect(this._created);
+        this._overview.forEach(id => Main.overview.disconnect(id));
         this._dbus.unexport();
     }
 
@@ -106,9 +110,18 @@ class Probe {
             Main.overview.hide();
     }
 
-    // Without the panel the top bar is gone and its strut with it.
+    // Without the panel the top bar is gone and its strut with it: the layout manager keeps
+    // a tracked panel shown, so it lets go of it while it is hidden.
     ShowPanel(shown) {
-        Main.layoutManager.panelBox.visible = shown;
+        const layout = Main.layoutManager;
+        const tracked = layout._findActor(layout.panelBox) !== -1;
+        if (shown && !tracked) {
+            layout.panelBox.show();
+            layout.trackChrome(layout.panelBox, { affectsStruts: true, trackFullscreen: true });
+        } else if (!shown && tracked) {
+            layout.untrackChrome(layout.panelBox);
+            layout.panelBox.hide();
+        }
     }
 }
 
