@@ -10,6 +10,10 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps imagemagick
   faketime valgrind hyperfine sox python3
+  # the desktop tests: GNOME Shell and KWin sessions, and what the tests talk to them with
+  gnome-shell kwin-wayland kwin-style-breeze xwayland dbus dbus-user-session libdbus-1-dev
+  libglib2.0-bin dconf-service dconf-gsettings-backend python3-gi gir1.2-glib-2.0
+  gir1.2-gdkpixbuf-2.0
 )
 
 missing=()

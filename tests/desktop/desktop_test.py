@@ -11,6 +11,7 @@ Each CASE is one run of vek on a fresh hive; the cases are in CASES below. Exits
 check fails, 77 (skipped) when a case cannot be set up on this compositor.
 """
 
+import calendar
 import os
 import subprocess
 import sys
@@ -96,8 +97,7 @@ class Run:
         self.sound_bytes = SOUND_SECONDS * SAMPLE_RATE * 2
         today = time.strftime("%Y-%m-%d", time.gmtime())
         self.utc = today + " 21:00:00"
-        start = time.mktime(time.strptime(today + " 16:00:00", "%Y-%m-%d %H:%M:%S")) - 3 * 86400 \
-            - time.timezone
+        start = calendar.timegm(time.strptime(today + " 16:00:00", "%Y-%m-%d %H:%M:%S")) - 3 * 86400
         reg = os.path.join(self.folder, "settings.reg")
         with open(reg, "w", encoding="utf-8", newline="") as f:
             f.write(settings([(self.picture, self.sound)], start))
@@ -108,14 +108,22 @@ class Run:
             "WAYLAND_DISPLAY": os.environ["WAYLAND_DISPLAY"],
             "XDG_RUNTIME_DIR": os.environ["XDG_RUNTIME_DIR"],
             "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
-            "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": self.heard,
+            "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": self.heard, "TZ": "UTC",
         }
+        # In a sanitizer build: faketime's preload comes before the address sanitizer's
+        # runtime, and LeakSanitizer cannot stop a threaded process beside that preload (glibc
+        # aborts on a futex error), so this vek is not checked for leaks.
+        if "ASAN_OPTIONS" in os.environ:
+            self.env["ASAN_OPTIONS"] = "verify_asan_link_order=0:%s:detect_leaks=0" % os.environ["ASAN_OPTIONS"]
+        for name in ("UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
         subprocess.run([os.path.join(BUILD, "vek-reg"), "import", reg], env=self.env, check=True,
                        stdout=subprocess.DEVNULL)
         self.process = None
 
     def start(self):
-        self.process = subprocess.Popen(["faketime", self.utc, os.path.join(BUILD, "vek")],
+        self.process = subprocess.Popen(["faketime", self.utc + " UTC", os.path.join(BUILD, "vek")],
                                         env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def finish(self, seconds=30):
@@ -213,7 +221,7 @@ def show_popup(desk, run, overview=False):
           % popup["buffer"][2:])
     check(popup["focus"], "the popup does not have the focus")
     check_lists(desk, popup)
-    compare_pixels(run, shot, before, place)
+    compare_pixels(run, shot, before, popup["frame"])
 
     code, out, err = run.finish()
     check(code == 0, "vek exited with %d" % code)

@@ -44,7 +44,6 @@ mkdir -m 700 /tmp/runtime /tmp/home /tmp/bus
 export XDG_RUNTIME_DIR=/tmp/runtime HOME=/tmp/home TMPDIR=/tmp
 export XDG_CONFIG_HOME=/tmp/home/.config XDG_DATA_HOME=/tmp/home/.local/share
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
-ip link set lo up 2>/dev/null || true
 
 # A system bus of our own that lets everyone do everything; nothing answers on it, so the
 # compositor's calls to logind, accounts and the like fail at once instead of reaching the
