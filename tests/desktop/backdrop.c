@@ -5,6 +5,7 @@
  *   backdrop desktop X Y WIDTH HEIGHT    a _NET_WM_WINDOW_TYPE_DESKTOP window with the pattern
  *   backdrop panel X Y WIDTH HEIGHT      a _NET_WM_WINDOW_TYPE_DOCK window with a strut over
  *                                        that strip (top or bottom edge of the screen)
+ *   backdrop window X Y WIDTH HEIGHT     an ordinary application window, painted grey
  *
  * Prints "ready" once the window is mapped and painted, then repaints it until killed. The
  * pattern's colour at (x, y) of the desktop is backdrop_colour(x, y) below; the tests compute
@@ -40,11 +41,18 @@ static void paint(Display* d, Window w, GC gc, XImage* image, int width, int hei
 
 int main(int argc, char** argv)
 {
-    if (argc != 6 || (strcmp(argv[1], "desktop") != 0 && strcmp(argv[1], "panel") != 0)) {
-        fprintf(stderr, "usage: backdrop desktop|panel X Y WIDTH HEIGHT\n");
+    static const char* const kinds[] = {"desktop", "panel", "window"};
+    static const char* const types[] = {"_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK",
+                                        "_NET_WM_WINDOW_TYPE_NORMAL"};
+    int kind = -1;
+    for (int i = 0; argc == 6 && i < 3; ++i)
+        if (strcmp(argv[1], kinds[i]) == 0)
+            kind = i;
+    if (kind < 0) {
+        fprintf(stderr, "usage: backdrop desktop|panel|window X Y WIDTH HEIGHT\n");
         return 2;
     }
-    int panel = strcmp(argv[1], "panel") == 0;
+    int panel = kind == 1;
     int x = atoi(argv[2]), y = atoi(argv[3]), width = atoi(argv[4]), height = atoi(argv[5]);
     Display* d = XOpenDisplay(NULL);
     if (!d || width <= 0 || height <= 0) {
@@ -64,8 +72,10 @@ int main(int argc, char** argv)
     Window w = XCreateWindow(d, root, x, y, (unsigned)width, (unsigned)height, 0, 24, InputOutput,
                              visual.visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask,
                              &attributes);
-    XStoreName(d, w, panel ? "vek test panel" : "vek test desktop");
-    Atom type = atom(d, panel ? "_NET_WM_WINDOW_TYPE_DOCK" : "_NET_WM_WINDOW_TYPE_DESKTOP");
+    char title[32];
+    snprintf(title, sizeof title, "vek test %s", kinds[kind]);
+    XStoreName(d, w, title);
+    Atom type = atom(d, types[kind]);
     XChangeProperty(d, w, atom(d, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                     (unsigned char*)&type, 1);
     XSizeHints size = {.flags = PPosition | PSize | PMinSize | PMaxSize, .x = x, .y = y,
@@ -96,7 +106,8 @@ int main(int argc, char** argv)
         return 1;
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column)
-            XPutPixel(image, column, row, panel ? 0x202020 : backdrop_colour(x + column, y + row));
+            XPutPixel(image, column, row,
+                      kind == 0 ? backdrop_colour(x + column, y + row) : panel ? 0x202020 : 0x909090);
     GC gc = XCreateGC(d, w, 0, NULL);
     XMapWindow(d, w);
 

@@ -155,6 +155,13 @@ class Kwin:
     def show_overview(self, shown):
         assert not shown, "KWin opens no overview at login"
 
+    def walk_through_windows(self):
+        """The window switcher's shortcut, as if pressed and released at once: KWin activates
+        the next window of its switcher's list."""
+        self.bus.call_sync("org.kde.kglobalaccel", "/component/kwin", "org.kde.kglobalaccel.Component",
+                           "invokeShortcut", GLib.Variant("(s)", ("Walk Through Windows",)), None,
+                           Gio.DBusCallFlags.NONE, 10000, None)
+
     def screenshot(self):
         reader, writer = os.pipe()
         fds = Gio.UnixFDList.new()

@@ -222,6 +222,8 @@ def show_popup(desk, run, overview=False):
     check(popup["focus"], "the popup does not have the focus")
     check_lists(desk, popup)
     compare_pixels(run, shot, before, popup["frame"])
+    if desk.name == "kwin":
+        check(not switches_to_popup(desk), "Walk Through Windows switches to the popup")
 
     code, out, err = run.finish()
     check(code == 0, "vek exited with %d" % code)
@@ -233,6 +235,18 @@ def show_popup(desk, run, overview=False):
         if e["what"] == "unmanaged" and e["title"] == popup["title"] and e["time"] >= started])
     check(popup_of(desk.windows()) is None, "the popup outlived vek")
     return popup, gone[0]["time"] - started
+
+
+def switches_to_popup(desk):
+    """Whether KWin's window switcher, walked from the popup to the other window and on,
+    comes back to the popup."""
+    for _ in range(2):
+        desk.walk_through_windows()
+        time.sleep(0.3)
+        active = [w for w in desk.windows() if w["focus"]]
+        if active and popup_of(active):
+            return True
+    return False
 
 
 def set_panel(desk, shown):
@@ -311,6 +325,8 @@ def main():
     right = max(m[0] + m[2] for m in screens)
     bottom = max(m[1] + m[3] for m in screens)
     start_backdrop(desk, "desktop", 0, 0, right, bottom)
+    # Another application's window, away from the popup's place, for the switcher to list.
+    start_backdrop(desk, "window", 20, 60, 120, 80)
     failed = skipped = 0
     for name in sys.argv[1:]:
         print("%s under %s on %s:" % (name, desk.name, os.environ["VEK_MONITORS"]))
