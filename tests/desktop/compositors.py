@@ -70,8 +70,8 @@ class Gnome:
         return self._probe("Shell")
 
     def now(self):
-        """The shell's clock (milliseconds, monotonic), the one its events carry."""
-        return self.state()["now"]
+        """The clock the shell's events carry: milliseconds of the monotonic clock."""
+        return time.monotonic() * 1000
 
     def show_overview(self, shown):
         self._probe("ShowOverview", GLib.Variant("(b)", (shown,)))
@@ -150,6 +150,7 @@ class Kwin:
         return self._log_lines("vek-event:")
 
     def now(self):
+        """The clock KWin's scripts date events with: milliseconds since 1970."""
         return time.time() * 1000
 
     def show_overview(self, shown):

@@ -92,9 +92,9 @@ class Run:
             f.write(bitmap)
         subprocess.run(["sox", "-n", "-r", str(SAMPLE_RATE), "-b", "16", "-c", "1", self.sound,
                         "synth", str(SOUND_SECONDS), "sine", "440", "vol", "0.1"], check=True)
-        # SDL's disk driver takes frames in the format the device was opened with: vek opens
-        # it with the file's own, 16-bit mono.
-        self.sound_bytes = SOUND_SECONDS * SAMPLE_RATE * 2
+        # SDL's disk driver writes frames in the format the device was opened with: the
+        # layer opens it at the file's rate and channel count, with 32-bit float samples.
+        self.sound_bytes = SOUND_SECONDS * SAMPLE_RATE * 4
         today = time.strftime("%Y-%m-%d", time.gmtime())
         self.utc = today + " 21:00:00"
         start = calendar.timegm(time.strptime(today + " 16:00:00", "%Y-%m-%d %H:%M:%S")) - 3 * 86400
@@ -225,16 +225,23 @@ def show_popup(desk, run, overview=False):
     if desk.name == "kwin":
         check(not switches_to_popup(desk), "Walk Through Windows switches to the popup")
 
+    # The sound's end: when the device has taken the last frame (SDL's disk driver writes
+    # each buffer as it takes it, at the pace of a real device).
+    taken = wait_for("the device to take the last frame",
+                     lambda: run.heard_bytes() >= run.sound_bytes and desk.now(), SOUND_SECONDS + 10)
     code, out, err = run.finish()
     check(code == 0, "vek exited with %d" % code)
     check(out == b"" and err == b"", "vek wrote %r %r" % (out, err))
-    heard = run.heard_bytes()
-    check(heard >= run.sound_bytes, "the device took %d bytes of %d" % (heard, run.sound_bytes))
     gone = wait_for("the compositor to see the popup go", lambda: [
         e for e in desk.events()
         if e["what"] == "unmanaged" and e["title"] == popup["title"] and e["time"] >= started])
+    gone = gone[0]["time"]
+    # The file is looked at every 50 ms: the popup may go up to that long before it is seen full.
+    check(gone >= taken - 60, "the popup went %.0f ms before the sound's last frame" % (taken - gone))
     check(popup_of(desk.windows()) is None, "the popup outlived vek")
-    return popup, gone[0]["time"] - started
+    print("  the popup went %.0f ms after the device took the sound's last frame (seen within 50 ms)"
+          % (gone - taken))
+    return popup, gone - started
 
 
 def switches_to_popup(desk):

@@ -99,8 +99,7 @@ class Probe {
         const workAreas = monitors.map((m, i) =>
             rect(global.workspace_manager.get_active_workspace().get_work_area_for_monitor(i)));
         return JSON.stringify({ overview: Main.overview.visible, monitors, workAreas,
-            primary: Main.layoutManager.primaryIndex, panel: Main.layoutManager.panelBox.visible,
-            now: GLib.get_monotonic_time() / 1000 });
+            primary: Main.layoutManager.primaryIndex, panel: Main.layoutManager.panelBox.visible });
     }
 
     ShowOverview(shown) {
