@@ -40,7 +40,8 @@ case $VEK_DESKTOP in
 esac
 compositor=$!
 
-stop() { kill "$compositor" 2>/dev/null && wait "$compositor" 2>/dev/null; true; }
+# The compositor ends with a signal's status, which is not the command's.
+stop() { kill "$compositor" 2>/dev/null && wait "$compositor" 2>/dev/null || true; }
 trap stop EXIT
 for _ in $(seq 300); do
   kill -0 "$compositor" 2>/dev/null || skip "$VEK_DESKTOP did not start: $(tail -5 "$log")"
@@ -66,4 +67,6 @@ for _ in $(seq 300); do
 done
 [ -n "${DISPLAY:-}" ] || skip "$VEK_DESKTOP started no Xwayland that answers: $(tail -5 "$log")"
 
-"$@"
+status=0
+"$@" || status=$?
+exit "$status"

@@ -5,12 +5,15 @@ that session.sh started, judged from what the compositor itself reports: its win
 picture, and the desktop through the picture's white) and its record of when windows came
 and went (the popup gone once the sound device took the last frame), and vek's own exit.
 
-  session.sh gnome|kwin MONITORS desktop_test.py CASE...
+  session.sh gnome|kwin MONITORS desktop_test.py [--known-fault TEXT]... CASE...
 
-Each CASE is one run of vek on a fresh hive; the cases are in CASES below. Exits 1 when a
-check fails, 77 (skipped) when a case cannot be set up on this compositor.
+Each CASE is one run of vek on a fresh hive; the cases are in CASES below. A fault whose
+message contains a --known-fault TEXT is reported as known and does not fail the run; a
+known fault that no case shows any more does. Exits 1 when a check fails, 77 (skipped) when
+no case could be set up on this compositor.
 """
 
+import argparse
 import calendar
 import os
 import subprocess
@@ -326,6 +329,11 @@ CASES = {
 
 
 def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--known-fault", action="append", default=[])
+    parser.add_argument("cases", nargs="+", choices=sorted(CASES))
+    args = parser.parse_args()
+    known = {text: False for text in args.known_fault}  # whether a case showed it
     desk = Gnome() if os.environ["VEK_DESKTOP"] == "gnome" else Kwin()
     # The desktop behind everything: a pattern the popup could not show by chance.
     screens = desk.state()["monitors"]
@@ -335,7 +343,7 @@ def main():
     # Another application's window, away from the popup's place, for the switcher to list.
     start_backdrop(desk, "window", 20, 60, 120, 80)
     failed = skipped = 0
-    for name in sys.argv[1:]:
+    for name in args.cases:
         print("%s under %s on %s:" % (name, desk.name, os.environ["VEK_MONITORS"]))
         del FAULTS[:]
         try:
@@ -343,19 +351,29 @@ def main():
         except Failure as failure:
             reason = None
             FAULTS.append(str(failure))
+        unknown = []
         for fault in FAULTS:
-            print("  FAILED: " + fault)
-        if FAULTS:
+            texts = [text for text in known if text in fault]
+            for text in texts:
+                known[text] = True
+            print("  %s: %s" % ("known fault" if texts else "FAILED", fault))
+            if not texts:
+                unknown.append(fault)
+        if unknown:
             failed += 1
         elif reason:
             print("  skipped: " + reason)
             skipped += 1
         else:
-            print("  passed")
+            print("  passed" + (", but for known faults" if FAULTS else ""))
         sys.stdout.flush()
+    for text, seen in known.items():
+        if not seen:
+            print("FAILED: the known fault '%s' no longer shows: take it off the list" % text)
+            failed += 1
     if failed:
         return 1
-    return 77 if skipped == len(sys.argv) - 1 else 0
+    return 77 if skipped == len(args.cases) else 0
 
 
 if __name__ == "__main__":
