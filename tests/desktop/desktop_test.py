@@ -223,6 +223,7 @@ def show_popup(desk, run, overview=False):
     check(popup["buffer"][2:] == PICTURE, "the popup's surface is %s, not the picture's size"
           % popup["buffer"][2:])
     check(popup["focus"], "the popup does not have the focus")
+    check(not popup["above"], "the compositor keeps the popup above other windows")
     check_lists(desk, popup)
     compare_pixels(run, shot, before, popup["frame"])
     if desk.name == "kwin":

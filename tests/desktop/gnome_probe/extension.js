@@ -83,7 +83,7 @@ class Probe {
                 buffer: rect(w.get_buffer_rect()), decorated: w.decorated,
                 skipTaskbar: w.is_skip_taskbar(), focus: w === focus,
                 monitor: w.get_monitor(), shown: actor.visible && w.showing_on_its_workspace(),
-                aboveStage: actor.get_paint_opacity() > 0,
+                above: w.is_above(),
                 inOverview: overview.includes(w), inSwitcher: switcher.includes(w),
                 inDash: dash.includes(w),
             };

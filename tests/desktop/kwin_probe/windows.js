@@ -15,7 +15,7 @@ const windows = workspace.clientList().map(w => ({
     frame: rect(w.frameGeometry), buffer: rect(w.bufferGeometry), decorated: !w.noBorder,
     skipTaskbar: w.skipTaskbar, skipPager: w.skipPager, skipSwitcher: w.skipSwitcher,
     focus: workspace.activeClient === w, monitor: w.screen, shown: !w.minimized && w.opacity > 0,
-    keepAbove: w.keepAbove,
+    above: w.keepAbove,
 }));
 const monitors = [];
 const workAreas = [];
