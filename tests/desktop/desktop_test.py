@@ -29,7 +29,7 @@ from compositors import Gnome, Kwin  # noqa: E402
 BUILD = os.environ["VEK_BUILD_DIR"]
 WHITE = (255, 255, 255)
 PICTURE = [300, 200]   # the popup's size
-SOUND_SECONDS = 3      # how long the sound plays
+SOUND_SECONDS = 4      # how long the sound plays
 SAMPLE_RATE = 22050
 
 
@@ -149,6 +149,7 @@ class Run:
 
 
 def popup_of(windows):
+    """vek's window among these windows (or events), by its class."""
     found = [w for w in windows if (w["wmClass"] or "").lower() == "vek"]
     return found[0] if found else None
 
@@ -236,10 +237,8 @@ def show_popup(desk, run, overview=False):
     code, out, err = run.finish()
     check(code == 0, "vek exited with %d" % code)
     check(out == b"" and err == b"", "vek wrote %r %r" % (out, err))
-    gone = wait_for("the compositor to see the popup go", lambda: [
-        e for e in desk.events()
-        if e["what"] == "unmanaged" and e["title"] == popup["title"] and e["time"] >= started])
-    gone = gone[0]["time"]
+    gone = wait_for("the compositor to see the popup go", lambda: popup_of(
+        [e for e in desk.events() if e["what"] == "unmanaged" and e["time"] >= started]))["time"]
     # The file is looked at every 50 ms: the popup may go up to that long before it is seen full.
     check(gone >= taken - 60, "the popup went %.0f ms before the sound's last frame" % (taken - gone))
     check(popup_of(desk.windows()) is None, "the popup outlived vek")
@@ -313,7 +312,7 @@ def case_login(desk):
     finally:
         run.stop()
     events = desk.events()
-    created = [e["time"] for e in events if e["what"] == "created" and e["pid"] == popup["pid"]][-1]
+    created = popup_of([e for e in reversed(events) if e["what"] == "created"])["time"]
     hidden = [e["time"] for e in events if e["what"] == "overview-hidden" and e["time"] >= created]
     if not hidden:
         raise Failure("the overview stayed open")

@@ -65,6 +65,7 @@ class Probe {
 
     _note(what, window) {
         this._events.push({ what, pid: window.get_pid(), title: window.get_title(),
+            wmClass: window.get_wm_class(),
             time: GLib.get_monotonic_time() / 1000, overview: Main.overview.visible });
     }
 

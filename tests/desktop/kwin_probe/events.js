@@ -2,7 +2,8 @@
 // window that KWin adds, activates or removes, with the time in milliseconds since 1970.
 function note(what, w) {
     if (w)
-        print('vek-event:' + JSON.stringify({ what, pid: w.pid, title: w.caption, time: Date.now() }));
+        print('vek-event:' + JSON.stringify({ what, pid: w.pid, title: w.caption,
+            wmClass: w.resourceClass.toString(), time: Date.now() }));
 }
 workspace.clientAdded.connect(w => note('created', w));
 workspace.clientRemoved.connect(w => note('unmanaged', w));
