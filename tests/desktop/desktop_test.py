@@ -107,12 +107,12 @@ class Run:
         self.env = {
             "PATH": os.environ["PATH"], "HOME": self.folder,
             "VEK_REGISTRY": os.path.join(self.folder, "registry.sqlite3"),
-            "DISPLAY": os.environ["DISPLAY"], "XAUTHORITY": os.environ.get("XAUTHORITY", ""),
-            "WAYLAND_DISPLAY": os.environ["WAYLAND_DISPLAY"],
-            "XDG_RUNTIME_DIR": os.environ["XDG_RUNTIME_DIR"],
-            "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
             "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": self.heard, "TZ": "UTC",
         }
+        # The session's, as a program started at login has them.
+        for name in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
         # In a sanitizer build: faketime's preload comes before the address sanitizer's
         # runtime, and LeakSanitizer cannot stop a threaded process beside that preload (glibc
         # aborts on a futex error), so this vek is not checked for leaks.
