@@ -65,8 +65,13 @@ def run_case(mode, expected, display):
         os.environ["DISPLAY"] = display
         run = desktop_test.Run()
         run.start()
-        code, out, err = run.finish(desktop_test.SOUND_SECONDS + 15)
         faults = []
+        try:
+            desktop_test.wait_for("the popup", lambda: subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--class", "vek"], stdout=subprocess.DEVNULL).returncode == 0)
+        except desktop_test.Failure:
+            faults.append("no popup came")
+        code, out, err = run.finish(desktop_test.SOUND_SECONDS + 15)
         if code != 0 or out or err:
             faults.append("vek ended with %d %r %r" % (code, out, err))
         if run.heard_bytes() < run.sound_bytes:
