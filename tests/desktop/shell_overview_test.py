@@ -5,8 +5,9 @@ session bus (started here through dbus-run-session).
 
   shell_overview_test.py
 
-Cases (CASES): the overview open (the popup closes it), closed (nothing is set), and a shell
-that takes the name but never answers (the popup still comes and ends with its sound).
+Cases (CASES): the overview open (the popup closes it), closed (nothing is set), a shell
+that takes the name but never answers (the popup still comes and ends with its sound), and a
+bus address that names something else than local sockets (the popup asks nothing).
 """
 
 import os
@@ -48,14 +49,16 @@ def stand_in(mode):
         time.sleep(3600)  # the name stays taken, and nothing reads the calls to it
 
 
-CASES = [  # (mode, what the stand-in must have been told)
-    ("open", ["set False"]),
-    ("closed", []),
-    ("silent", []),
+CASES = [  # (mode, what follows the bus address vek is given, what the stand-in must be told)
+    ("open", "", ["set False"]),
+    ("closed", "", []),
+    ("silent", "", []),
+    # A list of addresses with one that would start a bus: the popup uses none of them.
+    ("open", ";autolaunch:", []),
 ]
 
 
-def run_case(mode, expected, display):
+def run_case(mode, suffix, expected, display):
     import desktop_test  # the media and the vek run of the desktop tests
     shell = subprocess.Popen([sys.executable, __file__, "--stand-in", mode], stdout=subprocess.PIPE,
                              text=True)
@@ -64,6 +67,7 @@ def run_case(mode, expected, display):
             return ["the stand-in did not take the name"]
         os.environ["DISPLAY"] = display
         run = desktop_test.Run()
+        run.env["DBUS_SESSION_BUS_ADDRESS"] += suffix
         run.start()
         faults = []
         try:
@@ -101,9 +105,9 @@ def main():
         display = ":" + f.readline().strip()
     failed = 0
     try:
-        for mode, expected in CASES:
-            faults = run_case(mode, expected, display)
-            print("shell %s: %s" % (mode, "; ".join(faults) or "passed"))
+        for mode, suffix, expected in CASES:
+            faults = run_case(mode, suffix, expected, display)
+            print("shell %s%s: %s" % (mode, suffix and ", address with " + suffix, "; ".join(faults) or "passed"))
             failed += bool(faults)
     finally:
         xvfb.kill()

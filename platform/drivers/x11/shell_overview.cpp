@@ -8,10 +8,12 @@
 #include <dbus/dbus.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vek::x11 {
 namespace {
@@ -44,9 +46,18 @@ struct Error {
 };
 
 // The session bus's address: the one the session published, else the usual socket in the
-// runtime folder when it is there. Never a bus that would have to be started.
+// runtime folder when it is there. Only local sockets: never a bus that would have to be
+// started ("autolaunch:") nor one across the network.
 std::optional<std::string> SessionBusAddress() {
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
+    // A list of addresses separated by semicolons, each tried in turn.
+    for (std::string_view rest = address; !rest.empty();) {
+      const std::size_t end = std::min(rest.find(';'), rest.size());
+      if (!rest.substr(0, end).starts_with("unix:")) return std::nullopt;
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return address;
+  }
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (!runtime || *runtime != '/') return std::nullopt;
   const std::string socket = std::string(runtime) + "/bus";
