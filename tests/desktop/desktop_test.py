@@ -231,19 +231,29 @@ def show_popup(desk, run, overview=False):
         check(not switches_to_popup(desk), "Walk Through Windows switches to the popup")
 
     # The sound's end: when the device has taken the last frame (SDL's disk driver writes
-    # each buffer as it takes it, at the pace of a real device).
-    taken = wait_for("the device to take the last frame",
-                     lambda: run.heard_bytes() >= run.sound_bytes and desk.now(), SOUND_SECONDS + 10)
+    # each buffer as it takes it, at the pace of a real device). It lies after the start of
+    # the last look at the file that found it short, and before the end of the first that
+    # found it whole.
+    deadline = time.monotonic() + SOUND_SECONDS + 10
+    while True:
+        before_look = desk.now()
+        whole = run.heard_bytes() >= run.sound_bytes
+        after_look = desk.now()
+        if whole:
+            break
+        short_at = before_look
+        if time.monotonic() > deadline:
+            raise Failure("the device took %d bytes of %d" % (run.heard_bytes(), run.sound_bytes))
+        time.sleep(0.01)
     code, out, err = run.finish()
     check(code == 0, "vek exited with %d" % code)
     check(out == b"" and err == b"", "vek wrote %r %r" % (out, err))
     gone = wait_for("the compositor to see the popup go", lambda: popup_of(
         [e for e in desk.events() if e["what"] == "unmanaged" and e["time"] >= started]))["time"]
-    # The file is looked at every 50 ms: the popup may go up to that long before it is seen full.
-    check(gone >= taken - 60, "the popup went %.0f ms before the sound's last frame" % (taken - gone))
+    check(gone >= short_at, "the popup went %.0f ms before the sound's last frame" % (short_at - gone))
     check(popup_of(desk.windows()) is None, "the popup outlived vek")
-    print("  the popup went %.0f ms after the device took the sound's last frame (seen within 50 ms)"
-          % (gone - taken))
+    print("  the popup went between %.0f and %.0f ms after the device took the sound's last frame"
+          % (gone - after_look, gone - short_at))
     return popup, gone - started
 
 
