@@ -21,6 +21,7 @@
 #include "drivers/x11/keys.h"
 #include "drivers/x11/monitors.h"
 #include "drivers/x11/shape.h"
+#include "drivers/x11/shell_overview.h"
 #include "drivers/x11/wm_hints.h"
 
 namespace vek::x11 {
@@ -164,8 +165,9 @@ void X11Display::MoveWindow(drivers::WindowId window, const RECT& bounds) {
   Flush();
 }
 
-// Maps the window; in the foreground also raises it, asks the window manager to activate it
-// and takes the input focus once the map has happened (which is all there is without one).
+// Maps the window; in the foreground also raises it, asks the window manager to activate it,
+// takes the input focus once the map has happened (which is all there is without one) and
+// leaves a shell's overview, which would hide it.
 void X11Display::ShowWindow(drivers::WindowId window, bool foreground) {
   WindowState* state = Find(window);
   if (!state) return;
@@ -184,6 +186,7 @@ void X11Display::ShowWindow(drivers::WindowId window, bool foreground) {
   }
   if (foreground) RequestActivation(display_, window, atoms_);
   Flush();
+  if (foreground) LeaveShellOverview();
 }
 
 void X11Display::HideWindow(drivers::WindowId window) {
