@@ -73,6 +73,10 @@ class Gnome:
         """The clock the shell's events carry: milliseconds of the monotonic clock."""
         return time.monotonic() * 1000
 
+    def from_monotonic(self, ms):
+        """A time in milliseconds of the monotonic clock, on the clock of the events."""
+        return ms
+
     def show_overview(self, shown):
         self._probe("ShowOverview", GLib.Variant("(b)", (shown,)))
 
@@ -152,6 +156,10 @@ class Kwin:
     def now(self):
         """The clock KWin's scripts date events with: milliseconds since 1970."""
         return time.time() * 1000
+
+    def from_monotonic(self, ms):
+        """A time in milliseconds of the monotonic clock, on the clock of the events."""
+        return ms + (time.time() - time.monotonic()) * 1000
 
     def show_overview(self, shown):
         assert not shown, "KWin opens no overview at login"

@@ -5,12 +5,10 @@ that session.sh started, judged from what the compositor itself reports: its win
 picture, and the desktop through the picture's white) and its record of when windows came
 and went (the popup gone once the sound device took the last frame), and vek's own exit.
 
-  session.sh gnome|kwin MONITORS desktop_test.py [--known-fault TEXT]... CASE...
+  session.sh gnome|kwin MONITORS desktop_test.py CASE...
 
-Each CASE is one run of vek on a fresh hive; the cases are in CASES below. A fault whose
-message contains a --known-fault TEXT is reported as known and does not fail the run; a
-known fault that no case shows any more does. Exits 1 when a check fails, 77 (skipped) when
-no case could be set up on this compositor.
+Each CASE is one run of vek on a fresh hive; the cases are in CASES below. Exits 1 when a
+check fails, 77 (skipped) when no case could be set up on this compositor.
 """
 
 import argparse
@@ -91,6 +89,7 @@ class Run:
         self.picture = os.path.join(self.folder, "picture.bmp")
         self.sound = os.path.join(self.folder, "sound.wav")
         self.heard = os.path.join(self.folder, "heard.raw")
+        self.device_log = os.path.join(self.folder, "device.log")
         with open(self.picture, "wb") as f:
             f.write(bitmap)
         subprocess.run(["sox", "-n", "-r", str(SAMPLE_RATE), "-b", "16", "-c", "1", self.sound,
@@ -108,6 +107,7 @@ class Run:
             "PATH": os.environ["PATH"], "HOME": self.folder,
             "VEK_REGISTRY": os.path.join(self.folder, "registry.sqlite3"),
             "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": self.heard, "TZ": "UTC",
+            "VEK_TEST_PRELOAD": os.path.join(BUILD, "vek-test-device-writes.so"), "VEK_DEVICE_LOG": self.device_log,
         }
         # The session's, as a program started at login has them.
         for name in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"):
@@ -126,7 +126,10 @@ class Run:
         self.process = None
 
     def start(self):
-        self.process = subprocess.Popen(["faketime", self.utc + " UTC", os.path.join(BUILD, "vek")],
+        # The shim goes into vek's preload behind faketime's, not into faketime's own.
+        self.process = subprocess.Popen(["faketime", self.utc + " UTC", "/bin/sh", "-c",
+                                         'LD_PRELOAD="$LD_PRELOAD:$VEK_TEST_PRELOAD" exec "$0"',
+                                         os.path.join(BUILD, "vek")],
                                         env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def finish(self, seconds=30):
@@ -143,6 +146,15 @@ class Run:
         if self.process and self.process.poll() is None:
             self.process.kill()
             self.process.communicate()
+
+    def last_frame_ms(self):
+        """When the device took the sound's last frame: the shim's last note, in milliseconds
+        of the monotonic clock."""
+        with open(self.device_log) as f:
+            times = f.read().split()
+        if not times:
+            raise Failure("the device took no sound")
+        return int(times[-1]) / 1e6
 
     def heard_bytes(self):
         return os.path.getsize(self.heard) if os.path.exists(self.heard) else 0
@@ -230,30 +242,19 @@ def show_popup(desk, run, overview=False):
     if desk.name == "kwin":
         check(not switches_to_popup(desk), "Walk Through Windows switches to the popup")
 
-    # The sound's end: when the device has taken the last frame (SDL's disk driver writes
-    # each buffer as it takes it, at the pace of a real device). It lies after the start of
-    # the last look at the file that found it short, and before the end of the first that
-    # found it whole.
-    deadline = time.monotonic() + SOUND_SECONDS + 10
-    while True:
-        before_look = desk.now()
-        whole = run.heard_bytes() >= run.sound_bytes
-        after_look = desk.now()
-        if whole:
-            break
-        short_at = before_look
-        if time.monotonic() > deadline:
-            raise Failure("the device took %d bytes of %d" % (run.heard_bytes(), run.sound_bytes))
-        time.sleep(0.01)
+    # The sound's end: when the device took the last frame, as the preloaded shim saw SDL's
+    # disk driver hand it over (the file itself fills later, through stdio's buffer).
     code, out, err = run.finish()
     check(code == 0, "vek exited with %d" % code)
     check(out == b"" and err == b"", "vek wrote %r %r" % (out, err))
+    check(run.heard_bytes() >= run.sound_bytes,
+          "the device took %d bytes of %d" % (run.heard_bytes(), run.sound_bytes))
+    last_frame = desk.from_monotonic(run.last_frame_ms())
     gone = wait_for("the compositor to see the popup go", lambda: popup_of(
         [e for e in desk.events() if e["what"] == "unmanaged" and e["time"] >= started]))["time"]
-    check(gone >= short_at, "the popup went %.0f ms before the sound's last frame" % (short_at - gone))
+    check(gone >= last_frame, "the popup went %.0f ms before the sound's last frame" % (last_frame - gone))
     check(popup_of(desk.windows()) is None, "the popup outlived vek")
-    print("  the popup went between %.0f and %.0f ms after the device took the sound's last frame"
-          % (gone - after_look, gone - short_at))
+    print("  the popup went %.0f ms after the device took the sound's last frame" % (gone - last_frame))
     return popup, gone - started
 
 
@@ -340,10 +341,8 @@ CASES = {
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--known-fault", action="append", default=[])
     parser.add_argument("cases", nargs="+", choices=sorted(CASES))
     args = parser.parse_args()
-    known = {text: False for text in args.known_fault}  # whether a case showed it
     desk = Gnome() if os.environ["VEK_DESKTOP"] == "gnome" else Kwin()
     # The desktop behind everything: a pattern the popup could not show by chance.
     screens = desk.state()["monitors"]
@@ -361,26 +360,16 @@ def main():
         except Failure as failure:
             reason = None
             FAULTS.append(str(failure))
-        unknown = []
         for fault in FAULTS:
-            texts = [text for text in known if text in fault]
-            for text in texts:
-                known[text] = True
-            print("  %s: %s" % ("known fault" if texts else "FAILED", fault))
-            if not texts:
-                unknown.append(fault)
-        if unknown:
+            print("  FAILED: " + fault)
+        if FAULTS:
             failed += 1
         elif reason:
             print("  skipped: " + reason)
             skipped += 1
         else:
-            print("  passed" + (", but for known faults" if FAULTS else ""))
+            print("  passed")
         sys.stdout.flush()
-    for text, seen in known.items():
-        if not seen:
-            print("FAILED: the known fault '%s' no longer shows: take it off the list" % text)
-            failed += 1
     if failed:
         return 1
     return 77 if skipped == len(args.cases) else 0
