@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gdi/objects.h"
+#include "kernel/no_throw.h"
 #include "gdi/system_palette.h"
 #include "user/window_list.h"
 
@@ -43,15 +44,17 @@ using namespace vek::gdi;
 
 HPALETTE WINAPI CreatePalette(const LOGPALETTE* plpal) {
   if (plpal == nullptr || plpal->palVersion != 0x0300 || plpal->palNumEntries == 0) return nullptr;
-  std::vector<PALETTEENTRY> entries(plpal->palPalEntry, plpal->palPalEntry + plpal->palNumEntries);
-  return AddPalette(std::move(entries));
+  return vek::NoThrow<HPALETTE>(nullptr, [&] {
+    std::vector<PALETTEENTRY> entries(plpal->palPalEntry, plpal->palPalEntry + plpal->palNumEntries);
+    return AddPalette(std::move(entries));
+  });
 }
 
 // The same 256 colours for every display: on a palette display they fit its system palette,
 // and on others they are an even spread of the colours a picture may use.
 HPALETTE WINAPI CreateHalftonePalette(HDC hdc) {
   if (hdc != nullptr && Contexts().Find(hdc) == nullptr) return nullptr;
-  return AddPalette(HalftoneColors());
+  return vek::NoThrow<HPALETTE>(nullptr, [] { return AddPalette(HalftoneColors()); });
 }
 
 HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL bForceBkgd) {
@@ -72,14 +75,16 @@ UINT WINAPI RealizePalette(HDC hdc) {
   if (!IsPaletteDisplay(DisplayBits())) return 0;
   Palette* palette = Palettes().Find(dc->palette);
   if (palette == nullptr || palette->stock) return 0;  // the default palette holds only static colours
-  bool system_changed = false;
-  const UINT changed = RealizeInSystemPalette(reinterpret_cast<std::uintptr_t>(dc->palette), *palette,
-                                              !dc->palette_background, &system_changed);
-  // Sent last: the windows that answer realize their own palettes through new contexts.
-  if (system_changed) {
-    vek::user::SendToTopLevelWindows(WM_PALETTECHANGED, reinterpret_cast<WPARAM>(dc->window), 0);
-  }
-  return changed;
+  return vek::NoThrow<UINT>(GDI_ERROR, [&] {
+    bool system_changed = false;
+    const UINT changed = RealizeInSystemPalette(reinterpret_cast<std::uintptr_t>(dc->palette), *palette,
+                                                !dc->palette_background, &system_changed);
+    // Sent last: the windows that answer realize their own palettes through new contexts.
+    if (system_changed) {
+      vek::user::SendToTopLevelWindows(WM_PALETTECHANGED, reinterpret_cast<WPARAM>(dc->window), 0);
+    }
+    return changed;
+  });
 }
 
 UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, LPPALETTEENTRY pPalEntries) {
@@ -95,11 +100,13 @@ UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, LPPALET
 
 UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT iStart, UINT cEntries, LPPALETTEENTRY pPalEntries) {
   if (Contexts().Find(hdc) == nullptr) return 0;
-  const std::vector<PALETTEENTRY> colors = SystemPaletteColors();
-  const auto size = static_cast<UINT>(colors.size());
-  if (pPalEntries == nullptr) return size;
-  if (iStart >= size) return 0;
-  const UINT count = std::min(cEntries, size - iStart);
-  std::copy_n(colors.begin() + iStart, count, pPalEntries);
-  return count;
+  return vek::NoThrow<UINT>(0, [&]() -> UINT {
+    const std::vector<PALETTEENTRY> colors = SystemPaletteColors();
+    const auto size = static_cast<UINT>(colors.size());
+    if (pPalEntries == nullptr) return size;
+    if (iStart >= size) return 0;
+    const UINT count = std::min(cEntries, size - iStart);
+    std::copy_n(colors.begin() + iStart, count, pPalEntries);
+    return count;
+  });
 }

@@ -33,11 +33,13 @@ TEST(OutOfMemory, EntryPointsFailAsDocumented) {
   HWND window = vek::testing::CreateTestWindow(WS_POPUP, 0, RECT{0, 0, 20, 20}, PlainWindow);
   ASSERT_NE(window, nullptr);
   const UINT load = LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_CREATEDIBSECTION;
+  const LOGPALETTE one_colour{0x0300, 1, {{0, 0, 192, 0}}};
   HBITMAP picture = static_cast<HBITMAP>(LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, load));
   HIMAGELIST list = ImageList_Create(8, 8, ILC_COLOR24 | ILC_MASK, 1, 0);
   ASSERT_NE(picture, nullptr);
   ASSERT_NE(list, nullptr);
   const std::size_t bitmaps = vek::testing::LiveBitmaps(), dcs = vek::testing::LiveDCs();
+  const std::size_t palettes = vek::testing::LivePalettes();
   const std::size_t lists = vek::testing::LiveImageLists(), windows = vek::testing::LiveWindows();
   {
     FailingAllocations failing(FailFrom{1});
@@ -45,6 +47,8 @@ TEST(OutOfMemory, EntryPointsFailAsDocumented) {
     EXPECT_EQ(CreateCompatibleDC(nullptr), nullptr);
     EXPECT_EQ(GetDC(window), nullptr);
     EXPECT_EQ(GetWindowDC(window), nullptr);
+    EXPECT_EQ(CreateHalftonePalette(nullptr), nullptr);
+    EXPECT_EQ(CreatePalette(&one_colour), nullptr);
     EXPECT_EQ(ImageList_Create(8, 8, ILC_COLOR24 | ILC_MASK, 1, 0), nullptr);
     EXPECT_EQ(ImageList_AddMasked(list, picture, RGB(255, 255, 255)), -1);
     EXPECT_EQ(PostMessageA(window, WM_USER, 0, 0), FALSE);
@@ -54,6 +58,7 @@ TEST(OutOfMemory, EntryPointsFailAsDocumented) {
   }
   EXPECT_EQ(vek::testing::LiveBitmaps(), bitmaps);
   EXPECT_EQ(vek::testing::LiveDCs(), dcs);
+  EXPECT_EQ(vek::testing::LivePalettes(), palettes);
   EXPECT_EQ(vek::testing::LiveImageLists(), lists);
   EXPECT_EQ(vek::testing::LiveWindows(), windows);
   EXPECT_EQ(ImageList_GetImageCount(list), 0);
