@@ -24,19 +24,10 @@ if ! command -v Xvfb > /dev/null; then
   exit 0
 fi
 
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/common.sh"
 cc -O2 -o "$work/map_watch" "$here/map_watch.c" -lX11
-source "$here/../scripts/xvfb.sh"
-start_xvfb "$work"
+bench_xvfb
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # One hive for each picture, all with the same short tone; the hives are read-only, so no
 # run stamps the day.

@@ -18,13 +18,11 @@ rounds=${2:-3}
 vek_reg=$build/vek-reg
 [ -x "$vek_reg" ] || { echo "missing $vek_reg: build it first" >&2; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$here/common.sh"
 quarter=$(( count / 4 ))
 python3 "$here/make_values.py" "$count" "$work/all.reg"
 python3 "$here/make_values.py" "$quarter" "$work/quarter.reg"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # Runs vek-reg on HIVE with ARGS; prints "seconds peak_kilobytes".
 measure() {  # HIVE ARGS...
   local hive=$1
@@ -48,7 +46,6 @@ for ((r = 0; r < rounds; r++)); do
   done
 done
 m() { tr ' ' '\n' <<< "$1" | grep . | median; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 t_import=$(m "${seconds[import]}")
 t_quarter=$(m "${seconds[import_quarter]}")
 echo "registry at scale: medians of $rounds rounds (wall seconds, peak RSS in MB)"

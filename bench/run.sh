@@ -28,20 +28,12 @@ for tool in "$vek" "$vek_reg"; do
   [ -x "$tool" ] || { echo "missing $tool: build it first" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-  chmod -R u+w "$work" && rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/common.sh"
 
 cc -O2 -o "$work/spawn_timer" "$here/spawn_timer.c"
 printf 'int main(void) { return 0; }\n' > "$work/empty.c"
 cc -O2 -o "$work/empty" "$work/empty.c"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 import() {  # HIVE FILE
   VEK_REGISTRY=$1 "$vek_reg" import "$2" > /dev/null
 }
@@ -153,8 +145,7 @@ if ! command -v Xvfb > /dev/null || ! cc -O2 -o "$work/map_watch" "$here/map_wat
   echo "4. skipped: Xvfb or the X11 headers are missing"
   exit "$drivers_mapped"
 fi
-source "$here/../scripts/xvfb.sh"
-start_xvfb "$work"
+bench_xvfb
 noop_exit=() shown_map=()
 for ((r = 0; r < show_rounds; r++)); do
   read -r _ _ exited _ < <("$work/map_watch" -- "VEK_REGISTRY=$work/off.sqlite3" "$vek")

@@ -12,13 +12,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${VEK_BUILD_DIR:-$here/../build}
 rounds=${1:-5}
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/common.sh"
 
 cc -O2 -o "$work/shape_watch" "$here/shape_watch.c" -lX11
 convert -size 1000x700 pattern:gray50 -fill '#c81e28' -opaque black -type Palette BMP3:"$work/checkerboard.bmp"
@@ -27,10 +21,8 @@ python3 "$here/make_entries.py" reg 1 "$work/entries.reg" "$work/checkerboard.bm
 VEK_REGISTRY=$work/hive.sqlite3 "$build/vek-reg" import "$work/entries.reg" > /dev/null
 chmod 0444 "$work/hive.sqlite3"  # no stamp: every run shows the popup
 
-source "$here/../scripts/xvfb.sh"
-start_xvfb "$work"
+bench_xvfb
 xsetroot -solid '#336699'
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 whole=() restored=()
 for ((r = 0; r < rounds; r++)); do
   read -r w s < <("$work/shape_watch" c81e28 336699 350000 -- "VEK_REGISTRY=$work/hive.sqlite3" \

@@ -25,23 +25,12 @@ for tool in "$vek" "$build/vek-reg"; do
   [ -x "$tool" ] || { echo "missing $tool: build it first" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  chmod -R u+w "$work" && rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/common.sh"
 
 cc -O2 -o "$work/map_watch" "$here/map_watch.c" -lX11
 cc -O2 -shared -fPIC -o "$work/device_writes.so" "$here/device_writes.c" -ldl
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-range() { sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo " .. " hi }'; }
 
-source "$here/../scripts/xvfb.sh"
-start_xvfb "$work"
-pids+=("$xvfb_pid")
+bench_xvfb
 
 # The media: sounds with no silent sample (a tone riding on an offset), so that the last
 # write holding sound is the one with the last frame.
