@@ -107,8 +107,13 @@ class Run:
             "PATH": os.environ["PATH"], "HOME": self.folder,
             "VEK_REGISTRY": os.path.join(self.folder, "registry.sqlite3"),
             "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": self.heard, "TZ": "UTC",
-            "VEK_TEST_PRELOAD": os.path.join(BUILD, "vek-test-device-writes.so"), "VEK_DEVICE_LOG": self.device_log,
         }
+        # The shim that times the device cannot be preloaded beside a sanitizer's runtime,
+        # whose start-up looks up its interceptions before the shim can answer for dlsym.
+        self.timed = "ASAN_OPTIONS" not in os.environ
+        if self.timed:
+            self.env["VEK_TEST_PRELOAD"] = os.path.join(BUILD, "vek-test-device-writes.so")
+            self.env["VEK_DEVICE_LOG"] = self.device_log
         # The session's, as a program started at login has them.
         for name in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"):
             if name in os.environ:
@@ -126,10 +131,11 @@ class Run:
         self.process = None
 
     def start(self):
-        # The shim goes into vek's preload behind faketime's, not into faketime's own.
-        self.process = subprocess.Popen(["faketime", self.utc + " UTC", "/bin/sh", "-c",
-                                         'LD_PRELOAD="$LD_PRELOAD:$VEK_TEST_PRELOAD" exec "$0"',
-                                         os.path.join(BUILD, "vek")],
+        vek = [os.path.join(BUILD, "vek")]
+        if self.timed:
+            # The shim goes into vek's preload behind faketime's, not into faketime's own.
+            vek = ["/bin/sh", "-c", 'LD_PRELOAD="$LD_PRELOAD:$VEK_TEST_PRELOAD" exec "$0"'] + vek
+        self.process = subprocess.Popen(["faketime", self.utc + " UTC"] + vek,
                                         env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def finish(self, seconds=30):
@@ -249,12 +255,15 @@ def show_popup(desk, run, overview=False):
     check(out == b"" and err == b"", "vek wrote %r %r" % (out, err))
     check(run.heard_bytes() >= run.sound_bytes,
           "the device took %d bytes of %d" % (run.heard_bytes(), run.sound_bytes))
-    last_frame = desk.from_monotonic(run.last_frame_ms())
     gone = wait_for("the compositor to see the popup go", lambda: popup_of(
         [e for e in desk.events() if e["what"] == "unmanaged" and e["time"] >= started]))["time"]
-    check(gone >= last_frame, "the popup went %.0f ms before the sound's last frame" % (last_frame - gone))
     check(popup_of(desk.windows()) is None, "the popup outlived vek")
-    print("  the popup went %.0f ms after the device took the sound's last frame" % (gone - last_frame))
+    if run.timed:
+        last_frame = desk.from_monotonic(run.last_frame_ms())
+        check(gone >= last_frame, "the popup went %.0f ms before the sound's last frame" % (last_frame - gone))
+        print("  the popup went %.0f ms after the device took the sound's last frame" % (gone - last_frame))
+    else:
+        print("  the popup's end against the sound's is not timed in a sanitizer build")
     return popup, gone - started
 
 
