@@ -21,7 +21,7 @@ struct Target {
     if (surface != nullptr) {
       const std::size_t i = static_cast<std::size_t>(ty) * static_cast<std::size_t>(surface->width) + static_cast<std::size_t>(tx);
       surface->pixels[i] = rgb & 0xFFFFFF;
-      surface->drawn[i] = 1;
+      surface->MarkDrawn(i);
     } else {
       dib->SetPixel(static_cast<int>(tx), static_cast<int>(ty), rgb);
     }
@@ -94,11 +94,10 @@ bool DrawRows(HDC hdc, int x, int y, int width, int height, bool masked, const R
       const std::size_t base = static_cast<std::size_t>(cy + target->dy) * static_cast<std::size_t>(s.width) +
                                static_cast<std::size_t>(x + target->dx);
       std::uint32_t* pixels = s.pixels.data() + base;
-      std::uint8_t* drawn = s.drawn.data() + base;
       for (std::size_t i = from; i < to; ++i) {
         if (masked && transparent[i] != 0) continue;
         pixels[i] = rgb[i];
-        drawn[i] = 1;
+        s.MarkDrawn(base + i);
       }
     } else {
       for (std::size_t i = from; i < to; ++i) {

@@ -35,7 +35,7 @@ TEST(GdiPixels, DrawOntoASurfaceClipped) {
   EXPECT_FALSE(vek::gdi::ReleaseSurfaceDC(dc));
   EXPECT_FALSE(vek::gdi::DrawPixels(dc, 0, 0, kPicture, nullptr)) << "a released context";
 
-  auto at = [&](int x, int y) { return surface.drawn[y * 6 + x] ? surface.pixels[y * 6 + x] : 0xDEAD; };
+  auto at = [&](int x, int y) { return surface.Drawn(y * 6 + x) ? surface.pixels[y * 6 + x] : 0xDEAD; };
   const std::uint32_t expected[5][6] = {
       {0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD},
       {0xDEAD, kRed, kGreen, 0xDEAD, 0xDEAD, 0xDEAD},
