@@ -29,6 +29,14 @@ struct Surface {
   static std::size_t DrawnWords(std::size_t count) { return (count + 63) / 64; }
   // Whether pixel `i` (row by row from the top) was drawn.
   bool Drawn(std::size_t i) const { return (drawn[i >> 6] >> (i & 63) & 1) != 0; }
+  // The drawn bits of pixels `first` to `first` + 63, pixel `first` in bit 0; pixels past the
+  // surface's last are undrawn. `first` is a pixel of the surface.
+  std::uint64_t DrawnRun(std::size_t first) const {
+    const std::size_t word = first >> 6, shift = first & 63;
+    std::uint64_t run = drawn[word] >> shift;
+    if (shift != 0 && word + 1 < drawn.size()) run |= drawn[word + 1] << (64 - shift);
+    return run;
+  }
   // Marks pixel `i` drawn.
   void MarkDrawn(std::size_t i) { drawn[i >> 6] |= std::uint64_t{1} << (i & 63); }
   // Whether any pixel was drawn.

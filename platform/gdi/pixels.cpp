@@ -93,11 +93,18 @@ bool DrawRows(HDC hdc, int x, int y, int width, int height, bool masked, const R
       drivers::Surface& s = *target->surface;
       const std::size_t base = static_cast<std::size_t>(cy + target->dy) * static_cast<std::size_t>(s.width) +
                                static_cast<std::size_t>(x + target->dx);
+      // The drawn bits are gathered a word at a time.
       std::uint32_t* pixels = s.pixels.data() + base;
-      for (std::size_t i = from; i < to; ++i) {
-        if (masked && transparent[i] != 0) continue;
-        pixels[i] = rgb[i];
-        s.MarkDrawn(base + i);
+      for (std::size_t i = from; i < to;) {
+        const std::size_t first = base + i;
+        const std::size_t end = std::min(to, i + (64 - (first & 63)));
+        std::uint64_t marks = 0;
+        for (std::uint64_t bit = std::uint64_t{1} << (first & 63); i < end; ++i, bit <<= 1) {
+          if (masked && transparent[i] != 0) continue;
+          pixels[i] = rgb[i];
+          marks |= bit;
+        }
+        s.drawn[first >> 6] |= marks;
       }
     } else {
       for (std::size_t i = from; i < to; ++i) {

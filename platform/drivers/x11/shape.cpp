@@ -58,7 +58,12 @@ void SetDrawnShape(::Display* display, Window window, const drivers::Surface& su
     for (int y = 0; y < count; ++y) {
       const std::size_t row = static_cast<std::size_t>(top + y) * static_cast<std::size_t>(surface.width);
       std::uint8_t* bits = strip.data() + line * static_cast<std::size_t>(y);
-      for (int x = 0; x < width; ++x) bits[x >> 3] |= static_cast<std::uint8_t>(surface.Drawn(row + static_cast<std::size_t>(x)) << (x & 7));
+      for (int x = 0; x < width; x += 64) {
+        const int count = std::min(64, width - x);
+        std::uint64_t run = surface.DrawnRun(row + static_cast<std::size_t>(x));
+        if (count < 64) run &= (std::uint64_t{1} << count) - 1;
+        for (int k = 0; k < count; k += 8) bits[(x + k) >> 3] = static_cast<std::uint8_t>(run >> k);
+      }
     }
     image.height = count;
     XInitImage(&image);
