@@ -53,6 +53,8 @@ TEST_F(ShapeTest, ShapeIsTheDrawnPixels) {
          return r > 20 && r < 40;
        }},
       {"checkerboard", 64, 48, [](int x, int y) { return (x + y) % 2 == 0; }},
+      {"the first and last pixel of every word of the set", 130, 20,
+       [](int x, int y) { return (y * 130 + x) % 64 == 0 || (y * 130 + x) % 64 == 63; }},
       {"bands of equal rows", 100, 80, [](int x, int y) { return (y / 10) % 2 == 0 ? x < 50 : x >= 30; }},
       {"checkerboard at 1024 x 768", 1024, 768, [](int x, int y) { return (x + y) % 2 == 0; }},
       {"large with a frame", 1024, 768,
