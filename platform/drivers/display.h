@@ -22,7 +22,30 @@ struct Surface {
   int width = 0;                       // pixels
   int height = 0;                      // pixels
   std::vector<std::uint32_t> pixels;   // 0x00RRGGBB, row by row from the top
-  std::vector<std::uint8_t> drawn;     // 1 where the window drew; only these pixels show
+  std::vector<std::uint64_t> drawn;    // bit i % 64 of word i / 64 set where pixel i was drawn;
+                                       // only these pixels show, bits past the last are clear
+
+  // The words of `drawn` for a surface of `count` pixels.
+  static std::size_t DrawnWords(std::size_t count) { return (count + 63) / 64; }
+  // Whether pixel `i` (row by row from the top) was drawn.
+  bool Drawn(std::size_t i) const { return (drawn[i >> 6] >> (i & 63) & 1) != 0; }
+  // The drawn bits of pixels `first` to `first` + 63, pixel `first` in bit 0; pixels past the
+  // surface's last are undrawn. `first` is a pixel of the surface.
+  std::uint64_t DrawnRun(std::size_t first) const {
+    const std::size_t word = first >> 6, shift = first & 63;
+    std::uint64_t run = drawn[word] >> shift;
+    if (shift != 0 && word + 1 < drawn.size()) run |= drawn[word + 1] << (64 - shift);
+    return run;
+  }
+  // Marks pixel `i` drawn.
+  void MarkDrawn(std::size_t i) { drawn[i >> 6] |= std::uint64_t{1} << (i & 63); }
+  // Whether any pixel was drawn.
+  bool AnyDrawn() const {
+    for (const std::uint64_t word : drawn) {
+      if (word != 0) return true;
+    }
+    return false;
+  }
 
   // Gives the surface a new size; every pixel starts undrawn. The old pixels go first, and
   // when memory runs out (std::bad_alloc) the surface is left empty, 0 × 0.
@@ -31,12 +54,12 @@ struct Surface {
     const int new_height = h < 0 ? 0 : h;
     const std::size_t n = static_cast<std::size_t>(new_width) * static_cast<std::size_t>(new_height);
     std::vector<std::uint32_t> new_pixels;
-    std::vector<std::uint8_t> new_drawn;
+    std::vector<std::uint64_t> new_drawn;
     pixels = {};
     drawn = {};
     width = height = 0;
     new_pixels.assign(n, 0);
-    new_drawn.assign(n, 0);
+    new_drawn.assign(DrawnWords(n), 0);
     pixels.swap(new_pixels);
     drawn.swap(new_drawn);
     width = new_width;

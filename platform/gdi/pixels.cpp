@@ -21,7 +21,7 @@ struct Target {
     if (surface != nullptr) {
       const std::size_t i = static_cast<std::size_t>(ty) * static_cast<std::size_t>(surface->width) + static_cast<std::size_t>(tx);
       surface->pixels[i] = rgb & 0xFFFFFF;
-      surface->drawn[i] = 1;
+      surface->MarkDrawn(i);
     } else {
       dib->SetPixel(static_cast<int>(tx), static_cast<int>(ty), rgb);
     }
@@ -93,12 +93,18 @@ bool DrawRows(HDC hdc, int x, int y, int width, int height, bool masked, const R
       drivers::Surface& s = *target->surface;
       const std::size_t base = static_cast<std::size_t>(cy + target->dy) * static_cast<std::size_t>(s.width) +
                                static_cast<std::size_t>(x + target->dx);
+      // The drawn bits are gathered a word at a time.
       std::uint32_t* pixels = s.pixels.data() + base;
-      std::uint8_t* drawn = s.drawn.data() + base;
-      for (std::size_t i = from; i < to; ++i) {
-        if (masked && transparent[i] != 0) continue;
-        pixels[i] = rgb[i];
-        drawn[i] = 1;
+      for (std::size_t i = from; i < to;) {
+        const std::size_t first = base + i;
+        const std::size_t end = std::min(to, i + (64 - (first & 63)));
+        std::uint64_t marks = 0;
+        for (std::uint64_t bit = std::uint64_t{1} << (first & 63); i < end; ++i, bit <<= 1) {
+          if (masked && transparent[i] != 0) continue;
+          pixels[i] = rgb[i];
+          marks |= bit;
+        }
+        s.drawn[first >> 6] |= marks;
       }
     } else {
       for (std::size_t i = from; i < to; ++i) {

@@ -109,13 +109,13 @@ TEST(EverydayFiles, ImageMagickPicturesShowAsItReadsThem) {
       const std::uint32_t expected = std::uint32_t{rgb[3 * i]} << 16 | std::uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
       if (expected == 0xFFFFFF) {
         ++white;
-        wrong += surface.drawn[i] != 0;
+        wrong += surface.Drawn(i);
       } else {
-        wrong += surface.drawn[i] == 0 || surface.pixels[i] != expected;
+        wrong += !surface.Drawn(i) || surface.pixels[i] != expected;
       }
-      if (wrong == 1 && (expected == 0xFFFFFF ? surface.drawn[i] != 0 : surface.pixels[i] != expected)) {
+      if (wrong == 1 && (expected == 0xFFFFFF ? surface.Drawn(i) : surface.pixels[i] != expected)) {
         ADD_FAILURE() << "first difference at " << i % w << "," << i / w << ": " << std::hex << surface.pixels[i]
-                      << " drawn " << int{surface.drawn[i]} << ", expected " << expected;
+                      << " drawn " << surface.Drawn(i) << ", expected " << expected;
       }
     }
     EXPECT_EQ(wrong, 0);

@@ -35,7 +35,7 @@ TEST(GdiPixels, DrawOntoASurfaceClipped) {
   EXPECT_FALSE(vek::gdi::ReleaseSurfaceDC(dc));
   EXPECT_FALSE(vek::gdi::DrawPixels(dc, 0, 0, kPicture, nullptr)) << "a released context";
 
-  auto at = [&](int x, int y) { return surface.drawn[y * 6 + x] ? surface.pixels[y * 6 + x] : 0xDEAD; };
+  auto at = [&](int x, int y) { return surface.Drawn(y * 6 + x) ? surface.pixels[y * 6 + x] : 0xDEAD; };
   const std::uint32_t expected[5][6] = {
       {0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD},
       {0xDEAD, kRed, kGreen, 0xDEAD, 0xDEAD, 0xDEAD},
@@ -45,6 +45,38 @@ TEST(GdiPixels, DrawOntoASurfaceClipped) {
   };
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(at(x, y), expected[y][x]) << x << "," << y;
+}
+
+// Rows that start and end inside words of the drawn set, with holes: exactly the pixels drawn
+// are marked, with their colours, and nothing beside them.
+TEST(GdiPixels, DrawnSetAcrossWords) {
+  constexpr int kWidth = 160, kHeight = 5, kLeft = 5, kTop = 1;
+  vek::gdi::Picture picture{150, 3, {}};
+  std::vector<std::uint8_t> transparent;
+  for (int i = 0; i < picture.width * picture.height; ++i) {
+    picture.pixels.push_back(static_cast<std::uint32_t>(i) * 0x010203u & 0xFFFFFF);
+    transparent.push_back(i % 7 == 3 || i % 64 == 58 ? 1 : 0);
+  }
+  vek::drivers::Surface surface;
+  surface.Resize(kWidth, kHeight);
+  HDC dc = vek::gdi::CreateSurfaceDC(nullptr, &surface, POINT{0, 0}, SIZE{kWidth, kHeight});
+  ASSERT_NE(dc, nullptr);
+  EXPECT_TRUE(vek::gdi::DrawPixels(dc, kLeft, kTop, picture, &transparent));
+  EXPECT_TRUE(vek::gdi::ReleaseSurfaceDC(dc));
+  int wrong = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const int px = x - kLeft, py = y - kTop;
+      const bool inside = px >= 0 && py >= 0 && px < picture.width && py < picture.height;
+      const std::size_t from = inside ? static_cast<std::size_t>(py * picture.width + px) : 0;
+      const bool drawn = inside && transparent[from] == 0;
+      const std::size_t at = static_cast<std::size_t>(y * kWidth + x);
+      if (surface.Drawn(at) != drawn || (drawn && surface.pixels[at] != picture.pixels[from])) {
+        if (wrong++ == 0) ADD_FAILURE() << "first difference at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 // Into a memory context's palettized bitmap the pixels go as the nearest table colour, and

@@ -36,7 +36,7 @@ drivers::Surface Filled(int width, int height, std::uint32_t rgb) {
   drivers::Surface s;
   s.Resize(width, height);
   std::fill(s.pixels.begin(), s.pixels.end(), rgb);
-  std::fill(s.drawn.begin(), s.drawn.end(), 1);
+  for (std::size_t i = 0; i < s.pixels.size(); ++i) s.MarkDrawn(i);
   return s;
 }
 

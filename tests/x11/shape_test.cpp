@@ -18,11 +18,18 @@ drivers::Surface Paint(int width, int height, Drawn drawn, Colour colour) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * width + x;
-      s.drawn[i] = drawn(x, y) ? 1 : 0;
+      if (drawn(x, y)) s.MarkDrawn(i);
       s.pixels[i] = colour(x, y);
     }
   }
   return s;
+}
+
+// The surface's drawn set, a byte per pixel as ShapeOf gives the window's shape.
+std::vector<std::uint8_t> DrawnSet(const drivers::Surface& s) {
+  std::vector<std::uint8_t> set(s.pixels.size());
+  for (std::size_t i = 0; i < set.size(); ++i) set[i] = s.Drawn(i) ? 1 : 0;
+  return set;
 }
 
 std::uint32_t Gradient(int x, int y) { return static_cast<std::uint32_t>(((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | 0x40); }
@@ -46,6 +53,8 @@ TEST_F(ShapeTest, ShapeIsTheDrawnPixels) {
          return r > 20 && r < 40;
        }},
       {"checkerboard", 64, 48, [](int x, int y) { return (x + y) % 2 == 0; }},
+      {"the first and last pixel of every word of the set", 130, 20,
+       [](int x, int y) { return (y * 130 + x) % 64 == 0 || (y * 130 + x) % 64 == 63; }},
       {"bands of equal rows", 100, 80, [](int x, int y) { return (y / 10) % 2 == 0 ? x < 50 : x >= 30; }},
       {"checkerboard at 1024 x 768", 1024, 768, [](int x, int y) { return (x + y) % 2 == 0; }},
       {"large with a frame", 1024, 768,
@@ -57,7 +66,7 @@ TEST_F(ShapeTest, ShapeIsTheDrawnPixels) {
     EXPECT_EQ(ShapeOf(w, c.width, c.height), std::vector<std::uint8_t>(c.width * c.height, 0));
     const drivers::Surface s = Paint(c.width, c.height, c.drawn, Gradient);
     driver_->Present(w, s);
-    EXPECT_TRUE(WaitFor([&] { return ShapeOf(w, c.width, c.height) == s.drawn; }));
+    EXPECT_TRUE(WaitFor([&] { return ShapeOf(w, c.width, c.height) == DrawnSet(s); }));
     driver_->DestroyWindow(w);
   }
 }
@@ -68,11 +77,11 @@ TEST_F(ShapeTest, ShapeFollowsTheDrawnSet) {
   const drivers::Surface left = Paint(50, 50, [](int x, int) { return x < 25; }, Gradient);
   const drivers::Surface bottom = Paint(50, 50, [](int, int y) { return y >= 40; }, Gradient);
   driver_->Present(w, left);
-  EXPECT_TRUE(WaitFor([&] { return ShapeOf(w, 50, 50) == left.drawn; }));
+  EXPECT_TRUE(WaitFor([&] { return ShapeOf(w, 50, 50) == DrawnSet(left); }));
   driver_->Present(w, bottom);
-  EXPECT_TRUE(WaitFor([&] { return ShapeOf(w, 50, 50) == bottom.drawn; }));
+  EXPECT_TRUE(WaitFor([&] { return ShapeOf(w, 50, 50) == DrawnSet(bottom); }));
   driver_->Present(w, bottom);
-  EXPECT_EQ(ShapeOf(w, 50, 50), bottom.drawn);
+  EXPECT_EQ(ShapeOf(w, 50, 50), DrawnSet(bottom));
 }
 
 // On screen the desktop shows wherever the window drew nothing, and the window's colours,
@@ -89,7 +98,7 @@ TEST_F(ShapeTest, ScreenShowsDrawnColoursOverTheDesktop) {
   };
   const drivers::Surface s = Paint(width, height, drawn, colour);
   std::vector<std::uint32_t> expected(s.pixels.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = s.drawn[i] ? s.pixels[i] : kDesktop;
+  for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = s.Drawn(i) ? s.pixels[i] : kDesktop;
 
   // The driver repaints on request, as the layer does on Exposed.
   driver_->Present(w, s);

@@ -124,7 +124,7 @@ std::uint32_t MemoryScreen::Pixel(int x, int y) const {
     if (sx < 0 || sy < 0 || sx >= w.surface.width || sy >= w.surface.height) continue;
     if (sx >= w.bounds.right - w.bounds.left || sy >= w.bounds.bottom - w.bounds.top) continue;
     const std::size_t i = static_cast<std::size_t>(sy) * static_cast<std::size_t>(w.surface.width) + static_cast<std::size_t>(sx);
-    if (w.surface.drawn[i]) return w.surface.pixels[i];
+    if (w.surface.Drawn(i)) return w.surface.pixels[i];
   }
   return Background(x, y);
 }
@@ -203,7 +203,7 @@ void MemoryScreen::Click(int x, int y) {
     const POINT at{x - w.bounds.left, y - w.bounds.top};
     if (at.x < 0 || at.y < 0 || at.x >= w.surface.width || at.y >= w.surface.height) continue;
     // As with a shaped window, a click where the window drew nothing falls through.
-    if (!w.surface.drawn[static_cast<std::size_t>(at.y) * static_cast<std::size_t>(w.surface.width) + static_cast<std::size_t>(at.x)]) continue;
+    if (!w.surface.Drawn(static_cast<std::size_t>(at.y) * static_cast<std::size_t>(w.surface.width) + static_cast<std::size_t>(at.x))) continue;
     const WindowId id = *it;
     focused_ = id;  // the click itself tells the layer about the activation
     Queue([id, at](DisplayEvents& e) { e.Clicked(id, at); });

@@ -27,7 +27,7 @@ void SetDrawnShape(::Display* display, Window window, const drivers::Surface& su
   const int width = std::min(surface.width, kMaxCoordinate);
   const int height = std::min(surface.height, kMaxCoordinate);
   if (width <= 0 || height <= 0 ||
-      surface.drawn.size() < static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height)) {
+      surface.drawn.size() < drivers::Surface::DrawnWords(static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height))) {
     SetEmptyShape(display, window);
     return;
   }
@@ -56,9 +56,14 @@ void SetDrawnShape(::Display* display, Window window, const drivers::Surface& su
     const int count = std::min(rows, height - top);
     std::fill(strip.begin(), strip.end(), 0);
     for (int y = 0; y < count; ++y) {
-      const std::uint8_t* drawn = surface.drawn.data() + static_cast<std::size_t>(top + y) * surface.width;
+      const std::size_t row = static_cast<std::size_t>(top + y) * static_cast<std::size_t>(surface.width);
       std::uint8_t* bits = strip.data() + line * static_cast<std::size_t>(y);
-      for (int x = 0; x < width; ++x) bits[x >> 3] |= static_cast<std::uint8_t>((drawn[x] != 0) << (x & 7));
+      for (int x = 0; x < width; x += 64) {
+        const int count = std::min(64, width - x);
+        std::uint64_t run = surface.DrawnRun(row + static_cast<std::size_t>(x));
+        if (count < 64) run &= (std::uint64_t{1} << count) - 1;
+        for (int k = 0; k < count; k += 8) bits[(x + k) >> 3] = static_cast<std::uint8_t>(run >> k);
+      }
     }
     image.height = count;
     XInitImage(&image);

@@ -205,7 +205,7 @@ void X11Display::Present(drivers::WindowId window, const drivers::Surface& surfa
   WindowState* state = Find(window);
   if (!state) return;
   const std::size_t count = static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height);
-  if (surface.width <= 0 || surface.height <= 0 || surface.pixels.size() != count || surface.drawn.size() != count) {
+  if (surface.width <= 0 || surface.height <= 0 || surface.pixels.size() != count || surface.drawn.size() != drivers::Surface::DrawnWords(count)) {
     return;
   }
   if (!state->shaped || state->shape != surface.drawn) {
@@ -213,8 +213,7 @@ void X11Display::Present(drivers::WindowId window, const drivers::Surface& surfa
     state->shape = surface.drawn;
     state->shaped = true;
   }
-  const bool any_drawn = std::find(surface.drawn.begin(), surface.drawn.end(), 1) != surface.drawn.end();
-  if (any_drawn) PutSurface(window, surface);
+  if (surface.AnyDrawn()) PutSurface(window, surface);
   Flush();
 }
 

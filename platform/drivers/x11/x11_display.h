@@ -48,7 +48,7 @@ class X11Display final : public drivers::DisplayDriver {
     bool focus_on_map = false;            // take the input focus when the map arrives
     bool active = false;                  // the focus is in it, as last reported
     bool shaped = false;                  // `shape` holds the drawn set last applied
-    std::vector<std::uint8_t> shape;      // the drawn set the bounding shape shows
+    std::vector<std::uint64_t> shape;     // the drawn set the bounding shape shows, as bits
   };
 
   explicit X11Display(::Display* display);
