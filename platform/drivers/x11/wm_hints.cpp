@@ -52,9 +52,15 @@ void DescribeWindow(::Display* display, Window window, const Atoms& atoms, const
     XChangeProperty(display, window, atoms.gtk_frame_extents, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(no_extents.data()), 4);
   }
-  const Atom type = frameless ? atoms.net_wm_window_type_splash : atoms.net_wm_window_type_normal;
+  // Managers take the first type they know, or act on each. The splash type floats the
+  // picture undecorated in the layer of ordinary windows; a manager that goes on to the
+  // notification type (bspwm) leaves it unmanaged where it asked to be.
+  const std::array<Atom, 2> picture{atoms.net_wm_window_type_splash, atoms.net_wm_window_type_notification};
+  const Atom normal = atoms.net_wm_window_type_normal;
+  const Atom* types = frameless ? picture.data() : &normal;
+  const int count = frameless ? static_cast<int>(picture.size()) : 1;
   XChangeProperty(display, window, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&type), 1);
+                  reinterpret_cast<const unsigned char*>(types), count);
 }
 
 void SetPlacementHints(::Display* display, Window window, const drivers::WindowSpec& request) {
@@ -81,6 +87,13 @@ void SetInitialState(::Display* display, Window window, const Atoms& atoms, DWOR
   }
   XChangeProperty(display, window, atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(state.data()), static_cast<int>(state.size()));
+}
+
+void KeepPlace(::Display* display, Window window, const RECT& bounds) {
+  int x = 0, y = 0;
+  Window child = None;
+  if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) return;
+  if (x != bounds.left || y != bounds.top) XMoveWindow(display, window, bounds.left, bounds.top);
 }
 
 void RequestActivation(::Display* display, Window window, const Atoms& atoms) {

@@ -21,6 +21,10 @@ void SetPlacementHints(::Display* display, Window window, const drivers::WindowS
 // The initial state, set before every map (the window manager drops it on withdrawal).
 void SetInitialState(::Display* display, Window window, const Atoms& atoms, DWORD ex_style);
 
+// Once the window is mapped: when the window manager put it elsewhere than `bounds` asks
+// (offset by a frame it no longer draws, say), asks once more for that place.
+void KeepPlace(::Display* display, Window window, const RECT& bounds);
+
 // Asks the window manager to raise and activate the window, as an application does.
 void RequestActivation(::Display* display, Window window, const Atoms& atoms);
 
