@@ -101,9 +101,13 @@ TEST_F(WindowTest, TellsTheWindowManagerItsStyles) {
     EXPECT_EQ(HasAtom(x_, state, "_NET_WM_STATE_SKIP_TASKBAR"), c.skips_taskbar);
     EXPECT_EQ(HasAtom(x_, state, "_NET_WM_STATE_SKIP_PAGER"), c.skips_taskbar);
     EXPECT_EQ(HasAtom(x_, state, "_KDE_NET_WM_STATE_SKIP_SWITCHER"), c.skips_taskbar);
-    const std::vector<long> type = Property(x_, w, "_NET_WM_WINDOW_TYPE", XA_ATOM);
-    ASSERT_EQ(type.size(), 1u);
-    EXPECT_TRUE(HasAtom(x_, type, c.undecorated ? "_NET_WM_WINDOW_TYPE_SPLASH" : "_NET_WM_WINDOW_TYPE_NORMAL"));
+    // The types in the order of preference: splash first, for managers that take the first.
+    std::vector<long> types;
+    for (const char* name : c.undecorated ? std::vector<const char*>{"_NET_WM_WINDOW_TYPE_SPLASH", "_NET_WM_WINDOW_TYPE_NOTIFICATION"}
+                                          : std::vector<const char*>{"_NET_WM_WINDOW_TYPE_NORMAL"}) {
+      types.push_back(static_cast<long>(XInternAtom(x_, name, False)));
+    }
+    EXPECT_EQ(Property(x_, w, "_NET_WM_WINDOW_TYPE", XA_ATOM), types);
     const std::vector<long> no_extents{0, 0, 0, 0};
     EXPECT_EQ(Property(x_, w, "_GTK_FRAME_EXTENTS", XA_CARDINAL), c.undecorated ? no_extents : std::vector<long>());
 
