@@ -344,7 +344,7 @@ void X11Display::Handle(const XEvent& event, drivers::DisplayEvents& events) {
     case MapNotify:
       if (state->place_on_map) {
         state->place_on_map = false;
-        KeepPlace(display_, window, state->request.bounds);
+        KeepPlace(display_, window, state->request);
         Flush();
       }
       if (state->focus_on_map) {
