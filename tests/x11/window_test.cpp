@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace vek::testing {
 namespace {
@@ -67,6 +68,59 @@ TEST_F(WindowTest, MovesToNewBounds) {
   EXPECT_EQ(hints.y, moved.top);
   EXPECT_EQ(hints.min_width, 528);
   EXPECT_EQ(hints.max_height, 356);
+}
+
+// Under a manager that maps a window off the place it asked for (as one that made room for a
+// frame it then left out), a window without frame asks once more for its place; one put
+// where it asked, or a framed one (whose client lies inside its bounds), asks nothing more.
+TEST_F(WindowTest, AsksAgainForItsPlaceWhenMappedElsewhere) {
+  struct Case {
+    DWORD style;
+    POINT offset;     // where the manager maps it, from its place
+    bool asks_again;
+  };
+  const Case cases[] = {
+      {kPopupStyle, {2, 18}, true},
+      {kPopupStyle, {0, 0}, false},
+      {WS_OVERLAPPEDWINDOW, {2, 18}, false},
+  };
+  // This connection manages the screen: maps and configure requests come to it.
+  XSelectInput(x_, DefaultRootWindow(x_), SubstructureRedirectMask);
+  const RECT bounds{100, 60, 260, 160};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.style << std::dec << " mapped " << c.offset.x << ", " << c.offset.y << " off");
+    events_.reports.clear();
+    const drivers::WindowId w = driver_->CreateWindow({bounds, c.style, kPopupExStyle});
+    ASSERT_NE(w, 0u);
+    driver_->ShowWindow(w, true);
+    std::optional<POINT> asked;
+    const auto serve = [&] {
+      while (XPending(x_)) {
+        XEvent e{};
+        XNextEvent(x_, &e);
+        if (e.type == MapRequest && e.xmaprequest.window == w) {
+          XMoveWindow(x_, w, bounds.left + c.offset.x, bounds.top + c.offset.y);
+          XMapWindow(x_, w);
+        } else if (e.type == ConfigureRequest && e.xconfigurerequest.window == w &&
+                   (e.xconfigurerequest.value_mask & (CWX | CWY))) {
+          asked = POINT{e.xconfigurerequest.x, e.xconfigurerequest.y};
+        }
+      }
+    };
+    // The driver takes the focus once the map has come, after it looked at its place.
+    EXPECT_TRUE(WaitFor([&] {
+      serve();
+      return events_.Has({Report::kActivated, w, 0, true});
+    }));
+    XSync(x_, False);
+    serve();
+    EXPECT_EQ(asked.has_value(), c.asks_again);
+    if (asked) {
+      EXPECT_EQ(asked->x, bounds.left);
+      EXPECT_EQ(asked->y, bounds.top);
+    }
+    driver_->DestroyWindow(w);
+  }
 }
 
 // Styles become hints: a window without caption or frame gets no decorations, a tool window
