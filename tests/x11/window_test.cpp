@@ -86,6 +86,7 @@ TEST_F(WindowTest, AsksAgainForItsPlaceWhenMappedElsewhere) {
   };
   // This connection manages the screen: maps and configure requests come to it.
   XSelectInput(x_, DefaultRootWindow(x_), SubstructureRedirectMask);
+  XSync(x_, False);  // before the driver's first map
   const RECT bounds{100, 60, 260, 160};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.style << std::dec << " mapped " << c.offset.x << ", " << c.offset.y << " off");
