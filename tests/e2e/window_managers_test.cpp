@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -16,7 +18,18 @@
 namespace vek::testing {
 namespace {
 
-using WindowManagersTest = VekTest;
+// A window manager, how it is started, and the files its user has made in the home folder
+// (a configured user: no first-run dialog stands on the desktop and changes its look when
+// the popup takes the focus).
+struct Manager {
+  const char* name;                                       // the test's name
+  std::vector<std::string> argv;                          // starts it
+  std::vector<std::pair<std::string, std::string>> home;  // path in the home folder, content
+};
+
+void PrintTo(const Manager& manager, std::ostream* out) { *out << manager.name; }
+
+class WindowManagersTest : public VekTest, public ::testing::WithParamInterface<Manager> {};
 
 constexpr std::uint32_t kDesktop = 0x336699;  // unless the manager paints a wallpaper of its own
 
@@ -92,16 +105,8 @@ Window TopLevel(::Display* x, Window w) {
 // Under each window manager the popup floats where it asked to be (centred in the work area
 // the manager publishes), with nothing around it, the desktop as it was showing through its
 // white (no shadow there), and its skip states kept.
-TEST_F(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> argv;  // starts the window manager
-  };
-  const Case cases[] = {
-      {"openbox", {"openbox"}},
-      {"xfwm4", {"xfwm4", "--compositor=off"}},
-      {"mutter, compositing", {"dbus-run-session", "mutter", "--x11", "--replace"}},
-  };
+TEST_P(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
+  const Manager& c = GetParam();
   const std::vector<Rgb> palette = {kWhite, {200, 30, 40}, {0, 120, 60}};
   constexpr int kWidth = 161, kHeight = 97;
   const auto index = [](int x, int y) {
@@ -112,76 +117,82 @@ TEST_F(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
   WriteSound(folder_.path() / "tune.wav", 5000);
   // Windows come and go under the managers; a request on one just gone is no failure.
   const XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (!OnPath(c.argv[0])) {
-      ADD_FAILURE() << c.argv[0] << " is not installed (scripts/setup-deps.sh installs it)";
-      continue;
-    }
-    StartServer("1024x768x24");
-    SetDesktopColour(kDesktop);
-    vektest::Child manager = folder_.Start(c.argv);
-    ASSERT_TRUE(WaitFor([&] { return Managed(x_); })) << c.name << " did not start";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // its panels, wallpaper and work area settle
-    // The desktop as the manager shows it, where the popup will stand.
-    const Window root = DefaultRootWindow(x_);
-    const std::vector<long> desktop = Cardinals(x_, root, "_NET_CURRENT_DESKTOP", XA_CARDINAL);
-    const std::vector<long> areas = Cardinals(x_, root, "_NET_WORKAREA", XA_CARDINAL);
-    const std::size_t current = desktop.empty() ? 0 : static_cast<std::size_t>(desktop[0]);
-    RECT work{0, 0, 1024, 768};
-    if (areas.size() >= 4 * (current + 1)) {
-      const long* a = &areas[4 * current];
-      work = RECT{static_cast<LONG>(a[0]), static_cast<LONG>(a[1]), static_cast<LONG>(a[0] + a[2]),
-                  static_cast<LONG>(a[1] + a[3])};
-    }
-    const POINT expected{work.left + (work.right - work.left - kWidth) / 2, work.top + (work.bottom - work.top - kHeight) / 2};
-    const std::vector<std::uint32_t> before = Screenshot({expected.x, expected.y, expected.x + kWidth, expected.y + kHeight});
-    MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
-    StartVek();
-    Window popup = None;
-    ASSERT_TRUE(WaitFor([&] { return (popup = FindVek(x_, DefaultRootWindow(x_))) != None; })) << "no popup";
-
-    // Centred in the work area of the current desktop, as the manager publishes it.
-    RECT bounds{};
-    EXPECT_TRUE(WaitFor([&] {
-      bounds = GeometryOf(popup);
-      return bounds.left == expected.x && bounds.top == expected.y;
-    }, 1)) << (VekRunning() ? "" : "vek has ended; ") << "at (" << bounds.left << ", " << bounds.top << ") instead of (" << expected.x << ", " << expected.y << ")";
-    EXPECT_EQ(bounds.right - bounds.left, kWidth);
-    EXPECT_EQ(bounds.bottom - bounds.top, kHeight);
-
-    // Nothing around it: its frame, if any, is no larger than it.
-    const RECT frame = GeometryOf(TopLevel(x_, popup));
-    EXPECT_EQ(frame.left, bounds.left);
-    EXPECT_EQ(frame.top, bounds.top);
-    EXPECT_EQ(frame.right, bounds.right);
-    EXPECT_EQ(frame.bottom, bounds.bottom);
-
-    // The picture's colours, and the desktop as it was through its white.
-    std::vector<std::uint32_t> expected_shot;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        const Rgb colour = palette[index(x, y)];
-        expected_shot.push_back(colour == kWhite ? before[static_cast<std::size_t>(y) * kWidth + x] : colour.Pixel());
-      }
-    }
-    std::vector<std::uint32_t> shot;
-    EXPECT_TRUE(WaitFor([&] { return (shot = Screenshot(GeometryOf(popup))) == expected_shot; }, 3))
-        << shot.size() << " pixels read, " << std::count_if(shot.begin(), shot.end(), [&, i = std::size_t{0}](std::uint32_t p) mutable {
-             return i < expected_shot.size() && p != expected_shot[i++];
-           }) << " pixels differ";
-
-    // Its states as it set them.
-    const std::vector<long> state = Cardinals(x_, popup, "_NET_WM_STATE", XA_ATOM);
-    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-      EXPECT_NE(std::find(state.begin(), state.end(), static_cast<long>(XInternAtom(x_, name, False))), state.end())
-          << name << " was dropped";
-    }
-    EXPECT_EQ(WaitForVek().exit_code, 0);
-    // The manager ends with `manager`, before the next case's server starts.
+  ASSERT_TRUE(OnPath(c.argv[0])) << c.argv[0] << " is not installed (scripts/setup-deps.sh installs it)";
+  SetDesktopColour(kDesktop);
+  for (const auto& [path, content] : c.home) {
+    const std::filesystem::path file = folder_.path() / "home" / path;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << content;
   }
+  vektest::Child manager = folder_.Start(c.argv);
+  ASSERT_TRUE(WaitFor([&] { return Managed(x_); })) << c.name << " did not start";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // its panels, wallpaper and work area settle
+  // The desktop as the manager shows it, where the popup will stand.
+  const Window root = DefaultRootWindow(x_);
+  const std::vector<long> desktop = Cardinals(x_, root, "_NET_CURRENT_DESKTOP", XA_CARDINAL);
+  const std::vector<long> areas = Cardinals(x_, root, "_NET_WORKAREA", XA_CARDINAL);
+  const std::size_t current = desktop.empty() ? 0 : static_cast<std::size_t>(desktop[0]);
+  RECT work{0, 0, 1024, 768};
+  if (areas.size() >= 4 * (current + 1)) {
+    const long* a = &areas[4 * current];
+    work = RECT{static_cast<LONG>(a[0]), static_cast<LONG>(a[1]), static_cast<LONG>(a[0] + a[2]),
+                static_cast<LONG>(a[1] + a[3])};
+  }
+  const POINT expected{work.left + (work.right - work.left - kWidth) / 2, work.top + (work.bottom - work.top - kHeight) / 2};
+  const std::vector<std::uint32_t> before = Screenshot({expected.x, expected.y, expected.x + kWidth, expected.y + kHeight});
+  MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
+  StartVek();
+  Window popup = None;
+  ASSERT_TRUE(WaitFor([&] { return (popup = FindVek(x_, DefaultRootWindow(x_))) != None; })) << "no popup";
+
+  // Centred in the work area of the current desktop, as the manager publishes it.
+  RECT bounds{};
+  EXPECT_TRUE(WaitFor([&] {
+    bounds = GeometryOf(popup);
+    return bounds.left == expected.x && bounds.top == expected.y;
+  }, 1)) << (VekRunning() ? "" : "vek has ended; ") << "at (" << bounds.left << ", " << bounds.top << ") instead of (" << expected.x << ", " << expected.y << ")";
+  EXPECT_EQ(bounds.right - bounds.left, kWidth);
+  EXPECT_EQ(bounds.bottom - bounds.top, kHeight);
+
+  // Nothing around it: its frame, if any, is no larger than it.
+  const RECT frame = GeometryOf(TopLevel(x_, popup));
+  EXPECT_EQ(frame.left, bounds.left);
+  EXPECT_EQ(frame.top, bounds.top);
+  EXPECT_EQ(frame.right, bounds.right);
+  EXPECT_EQ(frame.bottom, bounds.bottom);
+
+  // The picture's colours, and the desktop as it was through its white.
+  std::vector<std::uint32_t> expected_shot;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgb colour = palette[index(x, y)];
+      expected_shot.push_back(colour == kWhite ? before[static_cast<std::size_t>(y) * kWidth + x] : colour.Pixel());
+    }
+  }
+  std::vector<std::uint32_t> shot;
+  EXPECT_TRUE(WaitFor([&] { return (shot = Screenshot(GeometryOf(popup))) == expected_shot; }, 3))
+      << shot.size() << " pixels read, " << std::count_if(shot.begin(), shot.end(), [&, i = std::size_t{0}](std::uint32_t p) mutable {
+           return i < expected_shot.size() && p != expected_shot[i++];
+         }) << " pixels differ";
+
+  // Its states as it set them.
+  const std::vector<long> state = Cardinals(x_, popup, "_NET_WM_STATE", XA_ATOM);
+  for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+    EXPECT_NE(std::find(state.begin(), state.end(), static_cast<long>(XInternAtom(x_, name, False))), state.end())
+        << name << " was dropped";
+  }
+  EXPECT_EQ(WaitForVek().exit_code, 0);
   XSetErrorHandler(previous);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Managers, WindowManagersTest,
+    ::testing::Values(Manager{"openbox", {"openbox"}, {}}, Manager{"xfwm4", {"xfwm4", "--compositor=off"}, {}},
+                      Manager{"mutter", {"dbus-run-session", "mutter", "--x11", "--replace"}, {}},
+                      Manager{"fluxbox", {"fluxbox"}, {{".fluxbox/overlay", "background: none\n"}}},
+                      Manager{"i3", {"i3"}, {{".config/i3/config", "floating_modifier Mod1\n"}}},
+                      Manager{"bspwm", {"bspwm"}, {}}, Manager{"fvwm", {"fvwm"}, {}}),
+    [](const ::testing::TestParamInfo<Manager>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vek::testing

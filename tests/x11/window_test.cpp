@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace vek::testing {
 namespace {
@@ -69,6 +70,60 @@ TEST_F(WindowTest, MovesToNewBounds) {
   EXPECT_EQ(hints.max_height, 356);
 }
 
+// Under a manager that maps a window off the place it asked for (as one that made room for a
+// frame it then left out), a window without frame asks once more for its place; one put
+// where it asked, or a framed one (whose client lies inside its bounds), asks nothing more.
+TEST_F(WindowTest, AsksAgainForItsPlaceWhenMappedElsewhere) {
+  struct Case {
+    DWORD style;
+    POINT offset;     // where the manager maps it, from its place
+    bool asks_again;
+  };
+  const Case cases[] = {
+      {kPopupStyle, {2, 18}, true},
+      {kPopupStyle, {0, 0}, false},
+      {WS_OVERLAPPEDWINDOW, {2, 18}, false},
+  };
+  // This connection manages the screen: maps and configure requests come to it.
+  XSelectInput(x_, DefaultRootWindow(x_), SubstructureRedirectMask);
+  XSync(x_, False);  // before the driver's first map
+  const RECT bounds{100, 60, 260, 160};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.style << std::dec << " mapped " << c.offset.x << ", " << c.offset.y << " off");
+    events_.reports.clear();
+    const drivers::WindowId w = driver_->CreateWindow({bounds, c.style, kPopupExStyle});
+    ASSERT_NE(w, 0u);
+    driver_->ShowWindow(w, true);
+    std::optional<POINT> asked;
+    const auto serve = [&] {
+      while (XPending(x_)) {
+        XEvent e{};
+        XNextEvent(x_, &e);
+        if (e.type == MapRequest && e.xmaprequest.window == w) {
+          XMoveWindow(x_, w, bounds.left + c.offset.x, bounds.top + c.offset.y);
+          XMapWindow(x_, w);
+        } else if (e.type == ConfigureRequest && e.xconfigurerequest.window == w &&
+                   (e.xconfigurerequest.value_mask & (CWX | CWY))) {
+          asked = POINT{e.xconfigurerequest.x, e.xconfigurerequest.y};
+        }
+      }
+    };
+    // The driver takes the focus once the map has come, after it looked at its place.
+    EXPECT_TRUE(WaitFor([&] {
+      serve();
+      return events_.Has({Report::kActivated, w, 0, true});
+    }));
+    XSync(x_, False);
+    serve();
+    EXPECT_EQ(asked.has_value(), c.asks_again);
+    if (asked) {
+      EXPECT_EQ(asked->x, bounds.left);
+      EXPECT_EQ(asked->y, bounds.top);
+    }
+    driver_->DestroyWindow(w);
+  }
+}
+
 // Styles become hints: a window without caption or frame gets no decorations, a tool window
 // no taskbar or pager entry, a window without sizing frame a fixed size; every window asks
 // for its own position, takes part in WM_DELETE_WINDOW and stays a managed window.
@@ -101,9 +156,13 @@ TEST_F(WindowTest, TellsTheWindowManagerItsStyles) {
     EXPECT_EQ(HasAtom(x_, state, "_NET_WM_STATE_SKIP_TASKBAR"), c.skips_taskbar);
     EXPECT_EQ(HasAtom(x_, state, "_NET_WM_STATE_SKIP_PAGER"), c.skips_taskbar);
     EXPECT_EQ(HasAtom(x_, state, "_KDE_NET_WM_STATE_SKIP_SWITCHER"), c.skips_taskbar);
-    const std::vector<long> type = Property(x_, w, "_NET_WM_WINDOW_TYPE", XA_ATOM);
-    ASSERT_EQ(type.size(), 1u);
-    EXPECT_TRUE(HasAtom(x_, type, c.undecorated ? "_NET_WM_WINDOW_TYPE_SPLASH" : "_NET_WM_WINDOW_TYPE_NORMAL"));
+    // The types in the order of preference: splash first, for managers that take the first.
+    std::vector<long> types;
+    for (const char* name : c.undecorated ? std::vector<const char*>{"_NET_WM_WINDOW_TYPE_SPLASH", "_NET_WM_WINDOW_TYPE_NOTIFICATION"}
+                                          : std::vector<const char*>{"_NET_WM_WINDOW_TYPE_NORMAL"}) {
+      types.push_back(static_cast<long>(XInternAtom(x_, name, False)));
+    }
+    EXPECT_EQ(Property(x_, w, "_NET_WM_WINDOW_TYPE", XA_ATOM), types);
     const std::vector<long> no_extents{0, 0, 0, 0};
     EXPECT_EQ(Property(x_, w, "_GTK_FRAME_EXTENTS", XA_CARDINAL), c.undecorated ? no_extents : std::vector<long>());
 

@@ -6,7 +6,7 @@
 namespace vek::x11 {
 
 Atoms InternAtoms(::Display* display) {
-  std::array<char*, 14> names{
+  std::array<char*, 15> names{
       const_cast<char*>("WM_PROTOCOLS"),
       const_cast<char*>("WM_DELETE_WINDOW"),
       const_cast<char*>("_MOTIF_WM_HINTS"),
@@ -21,11 +21,12 @@ Atoms InternAtoms(::Display* display) {
       const_cast<char*>("_NET_WM_WINDOW_TYPE_NORMAL"),
       const_cast<char*>("_KDE_NET_WM_STATE_SKIP_SWITCHER"),
       const_cast<char*>("_GTK_FRAME_EXTENTS"),
+      const_cast<char*>("_NET_WM_WINDOW_TYPE_NOTIFICATION"),
   };
-  std::array<Atom, 14> atoms{};
+  std::array<Atom, 15> atoms{};
   XInternAtoms(display, names.data(), static_cast<int>(names.size()), False, atoms.data());
   return Atoms{atoms[0], atoms[1], atoms[2],  atoms[3],  atoms[4],  atoms[5], atoms[6],
-               atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13]};
+               atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13], atoms[14]};
 }
 
 }  // namespace vek::x11

@@ -20,6 +20,7 @@ struct Atoms {
   Atom net_wm_window_type_normal = 0;  // _NET_WM_WINDOW_TYPE_NORMAL
   Atom kde_net_wm_state_skip_switcher = 0;  // _KDE_NET_WM_STATE_SKIP_SWITCHER: not in Alt+Tab
   Atom gtk_frame_extents = 0;    // _GTK_FRAME_EXTENTS: the shadow the client draws itself
+  Atom net_wm_window_type_notification = 0;  // _NET_WM_WINDOW_TYPE_NOTIFICATION
 };
 
 // Interns every atom in one round trip.

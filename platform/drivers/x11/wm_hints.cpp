@@ -24,6 +24,9 @@ constexpr int kMotifHintsLength = 5;
 char kResourceName[] = "vek";
 char kResourceClass[] = "Vek";
 
+// A window without caption or frame: a picture of its own.
+bool Frameless(DWORD style) { return (style & kFrameStyles) == 0; }
+
 int WidthOf(const RECT& r) { return r.right - r.left > 0 ? r.right - r.left : 1; }
 int HeightOf(const RECT& r) { return r.bottom - r.top > 0 ? r.bottom - r.top : 1; }
 
@@ -43,7 +46,7 @@ void DescribeWindow(::Display* display, Window window, const Atoms& atoms, const
   // A window without caption or frame is a picture of its own: no decorations, of the type
   // that window managers float undecorated where it asks to be, and with no frame around it
   // for a compositor to draw a shadow of.
-  const bool frameless = (request.style & kFrameStyles) == 0;
+  const bool frameless = Frameless(request.style);
   if (frameless) {
     const std::array<long, kMotifHintsLength> hints{kMotifHintsDecorations, 0, 0, 0, 0};
     XChangeProperty(display, window, atoms.motif_wm_hints, atoms.motif_wm_hints, 32, PropModeReplace,
@@ -52,9 +55,15 @@ void DescribeWindow(::Display* display, Window window, const Atoms& atoms, const
     XChangeProperty(display, window, atoms.gtk_frame_extents, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(no_extents.data()), 4);
   }
-  const Atom type = frameless ? atoms.net_wm_window_type_splash : atoms.net_wm_window_type_normal;
+  // Managers take the first type they know, or act on each. The splash type floats the
+  // picture undecorated in the layer of ordinary windows; a manager that goes on to the
+  // notification type (bspwm) leaves it unmanaged where it asked to be.
+  const std::array<Atom, 2> picture{atoms.net_wm_window_type_splash, atoms.net_wm_window_type_notification};
+  const Atom normal = atoms.net_wm_window_type_normal;
+  const Atom* types = frameless ? picture.data() : &normal;
+  const int count = frameless ? static_cast<int>(picture.size()) : 1;
   XChangeProperty(display, window, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&type), 1);
+                  reinterpret_cast<const unsigned char*>(types), count);
 }
 
 void SetPlacementHints(::Display* display, Window window, const drivers::WindowSpec& request) {
@@ -81,6 +90,15 @@ void SetInitialState(::Display* display, Window window, const Atoms& atoms, DWOR
   }
   XChangeProperty(display, window, atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(state.data()), static_cast<int>(state.size()));
+}
+
+void KeepPlace(::Display* display, Window window, const drivers::WindowSpec& request) {
+  if (!Frameless(request.style)) return;  // its bounds hold the frame the manager draws
+  const RECT& bounds = request.bounds;
+  int x = 0, y = 0;
+  Window child = None;
+  if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) return;
+  if (x != bounds.left || y != bounds.top) XMoveWindow(display, window, bounds.left, bounds.top);
 }
 
 void RequestActivation(::Display* display, Window window, const Atoms& atoms) {

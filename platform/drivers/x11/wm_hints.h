@@ -1,7 +1,7 @@
 // wm_hints.h: what the driver tells the window manager about a window.
 //
-// A window's styles become hints: no decorations, the splash type and no frame extents for a
-// window without caption or frame, no taskbar, pager or switcher entry for a tool window, a fixed size unless it has a sizing frame,
+// A window's styles become hints: no decorations, the splash then notification types and no
+// frame extents for a window without caption or frame, no taskbar, pager or switcher entry for a tool window, a fixed size unless it has a sizing frame,
 // and its own position, which the window manager is asked to keep.
 #pragma once
 
@@ -20,6 +20,10 @@ void SetPlacementHints(::Display* display, Window window, const drivers::WindowS
 
 // The initial state, set before every map (the window manager drops it on withdrawal).
 void SetInitialState(::Display* display, Window window, const Atoms& atoms, DWORD ex_style);
+
+// Once a window without caption or frame is mapped: when the window manager put it elsewhere
+// than its bounds ask (offset by a frame it no longer draws, say), asks once more for them.
+void KeepPlace(::Display* display, Window window, const drivers::WindowSpec& request);
 
 // Asks the window manager to raise and activate the window, as an application does.
 void RequestActivation(::Display* display, Window window, const Atoms& atoms);

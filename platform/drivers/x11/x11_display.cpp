@@ -180,6 +180,7 @@ void X11Display::ShowWindow(drivers::WindowId window, bool foreground) {
     }
     state->mapped = true;
     state->focus_on_map = foreground;
+    state->place_on_map = true;
   } else if (foreground) {
     XRaiseWindow(display_, window);
     XSetInputFocus(display_, window, RevertToParent, CurrentTime);
@@ -195,6 +196,7 @@ void X11Display::HideWindow(drivers::WindowId window) {
   XWithdrawWindow(display_, window, DefaultScreen(display_));
   state->mapped = false;
   state->focus_on_map = false;
+  state->place_on_map = false;
   Flush();
 }
 
@@ -339,6 +341,11 @@ void X11Display::Handle(const XEvent& event, drivers::DisplayEvents& events) {
       break;
     }
     case MapNotify:
+      if (state->place_on_map) {
+        state->place_on_map = false;
+        KeepPlace(display_, window, state->request);
+        Flush();
+      }
       if (state->focus_on_map) {
         state->focus_on_map = false;
         XSetInputFocus(display_, window, RevertToParent, CurrentTime);

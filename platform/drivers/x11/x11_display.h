@@ -46,6 +46,7 @@ class X11Display final : public drivers::DisplayDriver {
     drivers::WindowSpec request;          // the bounds and styles last given
     bool mapped = false;                  // a map was requested and not withdrawn
     bool focus_on_map = false;            // take the input focus when the map arrives
+    bool place_on_map = false;            // check its place when the map arrives
     bool active = false;                  // the focus is in it, as last reported
     bool shaped = false;                  // `shape` holds the drawn set last applied
     std::vector<std::uint64_t> shape;     // the drawn set the bounding shape shows, as bits
