@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -57,8 +58,10 @@ std::vector<Image> SliceImages(const ImageList& list, const gdi::Dib& source,
   const bool masked = (list.flags & ILC_MASK) != 0;
   const int count = source.width / list.cx;
   std::vector<Image> images(static_cast<std::size_t>(count));
+  // Rows that the bitmap covers are written whole below; those past its foot stay black.
+  const bool covered = source.height >= list.cy;
   for (Image& image : images) {
-    image.colors = *gdi::MakeDib(list.cx, list.cy, 24);
+    image.colors = *gdi::MakeDib(list.cx, list.cy, 24, covered ? gdi::RowsStart::kUnfilled : gdi::RowsStart::kZeroed);
     image.mask_stride = (static_cast<std::size_t>(list.cx) + 7) / 8;
     image.mask.assign(image.mask_stride * static_cast<std::size_t>(list.cy), masked ? 0xFF : 0);
   }
@@ -82,6 +85,7 @@ std::vector<Image> SliceImages(const ImageList& list, const gdi::Dib& source,
           to[3 * x + 2] = static_cast<std::uint8_t>(rgb >> 16);
         }
       }
+      std::fill(to + 3 * static_cast<std::size_t>(list.cx), to + image.colors.stride, 0);  // the row's padding
       // The mask from the image's own bytes, eight pixels to a byte.
       std::fill_n(bits, image.mask_stride, 0);
       if (!match) continue;
@@ -107,6 +111,12 @@ bool DrawImage(const Image& image, HDC hdc, int x, int y, std::optional<std::uin
                          const int width = image.colors.width;
                          if (masked) std::fill_n(transparent, width, 0);
                          for (int at = 0; at < width; at += 8) {
+                           // Sixty-four clear pixels passed at once.
+                           for (std::uint64_t eight; at + 64 <= width; at += 64) {
+                             std::memcpy(&eight, bits + at / 8, sizeof eight);
+                             if (eight != 0) break;
+                           }
+                           if (at >= width) break;
                            const std::uint8_t byte = bits[at / 8];
                            if (byte == 0) continue;
                            for (int i = at; i < std::min(at + 8, width); ++i) {

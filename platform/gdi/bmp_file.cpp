@@ -205,7 +205,9 @@ std::optional<Dib> ReadBitmapFile(ByteSource& source) {
   const std::uint64_t stride = (static_cast<std::uint64_t>(h.width) * h.bits + 31) / 32 * 4;
   if (!run_length && stride * static_cast<std::uint64_t>(height) > source.Size() - pixel_offset) return std::nullopt;
 
-  auto made = MakeDib(static_cast<int>(h.width), static_cast<int>(height), bits);
+  // Plain rows fill the whole bitmap, padding too; run-length data may skip pixels, which stay 0.
+  auto made = MakeDib(static_cast<int>(h.width), static_cast<int>(height), bits,
+                      run_length ? RowsStart::kZeroed : RowsStart::kUnfilled);
   if (!made) return std::nullopt;
   Dib& dib = *made;
   if (h.compression == BI_BITFIELDS) dib.red_mask = masks[0], dib.green_mask = masks[1], dib.blue_mask = masks[2];

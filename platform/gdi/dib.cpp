@@ -3,10 +3,20 @@
 #include "gdi/dib.h"
 
 #include <bit>
+#include <cstring>
 #include <limits>
 
 namespace vek::gdi {
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
+
+// The four bytes at `p` as one little-endian word.
+std::uint32_t Word(const std::uint8_t* p) {
+  std::uint32_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
 
 std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return (r << 16) | (g << 8) | b; }
 
@@ -154,18 +164,31 @@ void RowConverter::Convert(int y, std::uint32_t* out) const {
     case 16:
       for (int x = 0; x < width; ++x) out[x] = Masked(row[2 * x] | (row[2 * x + 1] << 8));
       break;
-    case 24:
-      for (int x = 0; x < width; ++x, row += 3) out[x] = row[0] | (row[1] << 8) | (row[2] << 16);
+    case 24: {
+      // Four pixels from three words; then a word at each pixel but the last, whose fourth
+      // byte may lie past the rows.
+      int x = 0;
+      for (; x + 4 < width; x += 4, row += 12) {
+        const std::uint32_t a = Word(row), b = Word(row + 4), c = Word(row + 8);
+        out[x] = a & 0xFFFFFF;
+        out[x + 1] = (a >> 24) | ((b & 0xFFFF) << 8);
+        out[x + 2] = (b >> 16) | ((c & 0xFF) << 16);
+        out[x + 3] = c >> 8;
+      }
+      for (; x + 1 < width; ++x, row += 3) out[x] = Word(row) & 0xFFFFFF;
+      out[x] = row[0] | (row[1] << 8) | (row[2] << 16);
       break;
+    }
     default:
-      for (int x = 0; x < width; ++x, row += 4) {
-        const std::uint32_t value = row[0] | (row[1] << 8) | (row[2] << 16) | (std::uint32_t{row[3]} << 24);
-        out[x] = plain32_ ? value & 0xFFFFFF : Masked(value);
+      if (plain32_) {
+        for (int x = 0; x < width; ++x, row += 4) out[x] = Word(row) & 0xFFFFFF;
+      } else {
+        for (int x = 0; x < width; ++x, row += 4) out[x] = Masked(Word(row));
       }
   }
 }
 
-std::optional<Dib> MakeDib(int width, int height, int bits) {
+std::optional<Dib> MakeDib(int width, int height, int bits, RowsStart start) {
   if (width < 1 || height < 1) return std::nullopt;
   if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels) return std::nullopt;
   Dib dib;
@@ -173,7 +196,12 @@ std::optional<Dib> MakeDib(int width, int height, int bits) {
   dib.height = height;
   dib.bits = bits;
   dib.stride = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
-  dib.rows.assign(dib.stride * static_cast<std::size_t>(height), 0);
+  const std::size_t size = dib.stride * static_cast<std::size_t>(height);
+  if (start == RowsStart::kZeroed) {
+    dib.rows.assign(size, 0);
+  } else {
+    dib.rows.resize(size);
+  }
   if (bits == 16) dib.red_mask = 0x7C00, dib.green_mask = 0x03E0, dib.blue_mask = 0x001F;
   if (bits == 32) dib.red_mask = 0xFF0000, dib.green_mask = 0x00FF00, dib.blue_mask = 0x0000FF;
   return dib;

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vek::gdi {
@@ -17,12 +19,32 @@ namespace vek::gdi {
 // claim this much from a few bytes, a plain one only with the rows to fill it.
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{64} << 20;
 
+// Bytes that a resize leaves as they come, for rows that are written whole straight after;
+// an explicit value (assign, a value in resize) still fills them.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(at)) U;
+    } else {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+  }
+};
+using Rows = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
+
 struct Dib {
   int width = 0;                    // pixels, at least 1
   int height = 0;                   // pixels, at least 1
   int bits = 0;                     // 1, 4, 8, 16, 24 or 32 per pixel
   std::size_t stride = 0;           // bytes per row, a multiple of 4
-  std::vector<std::uint8_t> rows;   // height rows of stride bytes, from the top
+  Rows rows;                        // height rows of stride bytes, from the top
   std::vector<RGBQUAD> colors;      // the colour table, depths up to 8 only
   std::uint32_t red_mask = 0;       // 16 and 32 bits: where each channel lies
   std::uint32_t green_mask = 0;
@@ -57,8 +79,14 @@ class RowConverter {
   bool plain32_ = false;                     // 32 bits with the default masks
 };
 
-// A zeroed bitmap of that size and depth with the default masks of its depth and no colour
-// table; nothing when the size is out of range.
-std::optional<Dib> MakeDib(int width, int height, int bits);
+// How a new bitmap's rows start.
+enum class RowsStart {
+  kZeroed,   // all bytes 0
+  kUnfilled, // as the allocator gives them: for callers that write every row whole at once
+};
+
+// A bitmap of that size and depth with the default masks of its depth and no colour table;
+// nothing when the size is out of range.
+std::optional<Dib> MakeDib(int width, int height, int bits, RowsStart start = RowsStart::kZeroed);
 
 }  // namespace vek::gdi

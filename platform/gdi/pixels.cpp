@@ -2,6 +2,7 @@
 #include "gdi/pixels.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "gdi/objects.h"
 
@@ -27,6 +28,42 @@ struct Target {
     }
   }
 };
+
+// Marks pixels [first, last) of the surface drawn, a word of bits at a time.
+void MarkRange(drivers::Surface& s, std::size_t first, std::size_t last) {
+  if (first >= last) return;
+  const std::size_t head = first >> 6, tail = (last - 1) >> 6;
+  const std::uint64_t from_first = ~std::uint64_t{0} << (first & 63);
+  const std::uint64_t to_last = ~std::uint64_t{0} >> (63 - ((last - 1) & 63));
+  if (head == tail) {
+    s.drawn[head] |= from_first & to_last;
+    return;
+  }
+  s.drawn[head] |= from_first;
+  std::fill(s.drawn.begin() + static_cast<std::ptrdiff_t>(head + 1), s.drawn.begin() + static_cast<std::ptrdiff_t>(tail), ~std::uint64_t{0});
+  s.drawn[tail] |= to_last;
+}
+
+// Puts pixels [from, to) of a row that starts at surface pixel `base` and marks them drawn.
+void PutRun(drivers::Surface& s, std::size_t base, const std::uint32_t* rgb, std::size_t from, std::size_t to) {
+  if (from >= to) return;
+  std::copy(rgb + from, rgb + to, s.pixels.begin() + static_cast<std::ptrdiff_t>(base + from));
+  MarkRange(s, base + from, base + to);
+}
+
+// The first of flags [from, to) that is not nonzero (`set`) or not zero (not `set`), or
+// `to`; runs of zero flags are passed eight at a time.
+std::size_t SkipFlags(const std::uint8_t* flags, std::size_t from, std::size_t to, bool set) {
+  std::size_t i = from;
+  if (!set) {
+    for (std::uint64_t eight; i + 8 <= to; i += 8) {
+      std::memcpy(&eight, flags + i, sizeof eight);
+      if (eight != 0) break;
+    }
+  }
+  while (i < to && (flags[i] != 0) == set) ++i;
+  return i;
+}
 
 // Notes that a surface context drew, so that its release shows the drawing.
 void MarkDrawn(HDC hdc) {
@@ -89,22 +126,19 @@ bool DrawRows(HDC hdc, int x, int y, int width, int height, bool masked, const R
     source(static_cast<int>(cy - y), rgb.data(), masked ? transparent.data() : nullptr);
     const std::size_t from = static_cast<std::size_t>(x0 - x), to = static_cast<std::size_t>(x1 - x);
     if (target->surface != nullptr) {
-      // Straight into the surface's row.
+      // Straight into the surface's row, a run of shown pixels at a time.
       drivers::Surface& s = *target->surface;
       const std::size_t base = static_cast<std::size_t>(cy + target->dy) * static_cast<std::size_t>(s.width) +
                                static_cast<std::size_t>(x + target->dx);
-      // The drawn bits are gathered a word at a time.
-      std::uint32_t* pixels = s.pixels.data() + base;
+      if (!masked) {
+        PutRun(s, base, rgb.data(), from, to);
+        continue;
+      }
       for (std::size_t i = from; i < to;) {
-        const std::size_t first = base + i;
-        const std::size_t end = std::min(to, i + (64 - (first & 63)));
-        std::uint64_t marks = 0;
-        for (std::uint64_t bit = std::uint64_t{1} << (first & 63); i < end; ++i, bit <<= 1) {
-          if (masked && transparent[i] != 0) continue;
-          pixels[i] = rgb[i];
-          marks |= bit;
-        }
-        s.drawn[first >> 6] |= marks;
+        i = SkipFlags(transparent.data(), i, to, true);
+        const std::size_t end = SkipFlags(transparent.data(), i, to, false);
+        PutRun(s, base, rgb.data(), i, end);
+        i = end;
       }
     } else {
       for (std::size_t i = from; i < to; ++i) {
@@ -133,8 +167,18 @@ bool FillSolid(HDC hdc, const RECT& rect, COLORREF color) {
   const std::uint32_t rgb = (std::uint32_t{GetRValue(color)} << 16) | (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color);
   const std::int64_t x0 = std::max<std::int64_t>(rect.left, target->left), x1 = std::min<std::int64_t>(rect.right, target->right);
   const std::int64_t y0 = std::max<std::int64_t>(rect.top, target->top), y1 = std::min<std::int64_t>(rect.bottom, target->bottom);
-  if (x0 < x1 && y0 < y1) MarkDrawn(hdc);
+  if (x0 >= x1 || y0 >= y1) return true;
+  MarkDrawn(hdc);
   for (std::int64_t cy = y0; cy < y1; ++cy) {
+    if (target->surface != nullptr) {
+      drivers::Surface& s = *target->surface;
+      const std::size_t first = static_cast<std::size_t>(cy + target->dy) * static_cast<std::size_t>(s.width) +
+                                static_cast<std::size_t>(x0 + target->dx);
+      const auto count = static_cast<std::size_t>(x1 - x0);
+      std::fill_n(s.pixels.begin() + static_cast<std::ptrdiff_t>(first), count, rgb);
+      MarkRange(s, first, first + count);
+      continue;
+    }
     for (std::int64_t cx = x0; cx < x1; ++cx) target->Put(cx, cy, rgb);
   }
   return true;

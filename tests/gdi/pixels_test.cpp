@@ -47,36 +47,56 @@ TEST(GdiPixels, DrawOntoASurfaceClipped) {
     for (int x = 0; x < 6; ++x) EXPECT_EQ(at(x, y), expected[y][x]) << x << "," << y;
 }
 
-// Rows that start and end inside words of the drawn set, with holes: exactly the pixels drawn
-// are marked, with their colours, and nothing beside them.
+// Rows that start and end inside words of the drawn set, with holes, long runs or none, and
+// solid fills: exactly the pixels drawn are marked, with their colours, and nothing beside them.
 TEST(GdiPixels, DrawnSetAcrossWords) {
   constexpr int kWidth = 160, kHeight = 5, kLeft = 5, kTop = 1;
-  vek::gdi::Picture picture{150, 3, {}};
-  std::vector<std::uint8_t> transparent;
-  for (int i = 0; i < picture.width * picture.height; ++i) {
-    picture.pixels.push_back(static_cast<std::uint32_t>(i) * 0x010203u & 0xFFFFFF);
-    transparent.push_back(i % 7 == 3 || i % 64 == 58 ? 1 : 0);
-  }
-  vek::drivers::Surface surface;
-  surface.Resize(kWidth, kHeight);
-  HDC dc = vek::gdi::CreateSurfaceDC(nullptr, &surface, POINT{0, 0}, SIZE{kWidth, kHeight});
-  ASSERT_NE(dc, nullptr);
-  EXPECT_TRUE(vek::gdi::DrawPixels(dc, kLeft, kTop, picture, &transparent));
-  EXPECT_TRUE(vek::gdi::ReleaseSurfaceDC(dc));
-  int wrong = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const int px = x - kLeft, py = y - kTop;
-      const bool inside = px >= 0 && py >= 0 && px < picture.width && py < picture.height;
-      const std::size_t from = inside ? static_cast<std::size_t>(py * picture.width + px) : 0;
-      const bool drawn = inside && transparent[from] == 0;
-      const std::size_t at = static_cast<std::size_t>(y * kWidth + x);
-      if (surface.Drawn(at) != drawn || (drawn && surface.pixels[at] != picture.pixels[from])) {
-        if (wrong++ == 0) ADD_FAILURE() << "first difference at " << x << "," << y;
+  constexpr std::uint32_t kFill = 0x123456;
+  enum class Draw { kMasked, kUnmasked, kFill };
+  const struct {
+    const char* name;
+    Draw draw;
+    bool (*hole)(int i);  // masked drawings: whether pixel i of the picture is transparent
+  } cases[] = {
+      {"short runs", Draw::kMasked, [](int i) { return i % 7 == 3 || i % 64 == 58; }},
+      {"long runs and a hole at a word's end", Draw::kMasked, [](int i) { return i % 150 == 58 || i % 41 == 40; }},
+      {"all transparent", Draw::kMasked, [](int) { return true; }},
+      {"no mask", Draw::kUnmasked, [](int) { return false; }},
+      {"solid fill", Draw::kFill, [](int) { return false; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vek::gdi::Picture picture{150, 3, {}};
+    std::vector<std::uint8_t> transparent;
+    for (int i = 0; i < picture.width * picture.height; ++i) {
+      picture.pixels.push_back(c.draw == Draw::kFill ? kFill : static_cast<std::uint32_t>(i) * 0x010203u & 0xFFFFFF);
+      transparent.push_back(c.draw == Draw::kMasked && c.hole(i) ? 1 : 0);
+    }
+    vek::drivers::Surface surface;
+    surface.Resize(kWidth, kHeight);
+    HDC dc = vek::gdi::CreateSurfaceDC(nullptr, &surface, POINT{0, 0}, SIZE{kWidth, kHeight});
+    ASSERT_NE(dc, nullptr);
+    if (c.draw == Draw::kFill) {
+      EXPECT_TRUE(vek::gdi::FillSolid(dc, RECT{kLeft, kTop, kLeft + picture.width, kTop + picture.height}, RGB(0x12, 0x34, 0x56)));
+    } else {
+      EXPECT_TRUE(vek::gdi::DrawPixels(dc, kLeft, kTop, picture, c.draw == Draw::kMasked ? &transparent : nullptr));
+    }
+    EXPECT_TRUE(vek::gdi::ReleaseSurfaceDC(dc));
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const int px = x - kLeft, py = y - kTop;
+        const bool inside = px >= 0 && py >= 0 && px < picture.width && py < picture.height;
+        const std::size_t from = inside ? static_cast<std::size_t>(py * picture.width + px) : 0;
+        const bool drawn = inside && transparent[from] == 0;
+        const std::size_t at = static_cast<std::size_t>(y * kWidth + x);
+        if (surface.Drawn(at) != drawn || (drawn && surface.pixels[at] != picture.pixels[from])) {
+          if (wrong++ == 0) ADD_FAILURE() << "first difference at " << x << "," << y;
+        }
       }
     }
+    EXPECT_EQ(wrong, 0);
   }
-  EXPECT_EQ(wrong, 0);
 }
 
 // Into a memory context's palettized bitmap the pixels go as the nearest table colour, and
