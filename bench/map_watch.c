@@ -20,6 +20,7 @@
 #include <time.h>
 
 #include "command_env.h"
+#include "root_watch.h"
 
 static double now_us(void)
 {
@@ -51,13 +52,8 @@ int main(int argc, char **argv)
     char **env = command_environment(argv + 2 + kill_on_map, &command);
     if (env == NULL) return 2;
 
-    Display *display = XOpenDisplay(NULL);
-    if (display == NULL) {
-        fprintf(stderr, "cannot open the display\n");
-        return 1;
-    }
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, False);
+    Display *display = open_root_watch();
+    if (display == NULL) return 1;
 
     const double start = now_us();
     pid_t pid;

@@ -18,6 +18,7 @@
 #include <time.h>
 
 #include "command_env.h"
+#include "root_watch.h"
 
 static double now_us(void)
 {
@@ -55,13 +56,8 @@ int main(int argc, char **argv)
     char **env = command_environment(argv + 5, &command);
     if (env == NULL) return 2;
 
-    Display *display = XOpenDisplay(NULL);
-    if (display == NULL) {
-        fprintf(stderr, "cannot open the display\n");
-        return 1;
-    }
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, False);
+    Display *display = open_root_watch();
+    if (display == NULL) return 1;
     pid_t pid;
     if (posix_spawn(&pid, command[0], NULL, NULL, command, env) != 0) {
         perror(command[0]);
