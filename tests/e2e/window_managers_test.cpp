@@ -125,7 +125,9 @@ TEST_P(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
     std::ofstream(file) << content;
   }
   vektest::Child manager = folder_.Start(c.argv);
-  ASSERT_TRUE(WaitFor([&] { return Managed(x_); })) << c.name << " did not start";
+  // A manager that loads toolkits and settings can take a while on a machine under load.
+  ASSERT_TRUE(WaitFor([&] { return Managed(x_) || !manager.Running(); }, 60) && manager.Running())
+      << c.name << " did not start";
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // its panels, wallpaper and work area settle
   // The desktop as the manager shows it, where the popup will stand.
   const Window root = DefaultRootWindow(x_);
