@@ -40,17 +40,13 @@ bool OnPath(const std::string& program) {
   return false;
 }
 
-// Whether some client holds the root's redirection: a window manager runs.
+// Whether some client holds the root's redirection: a window manager runs. Read from the
+// root's event masks, never by taking the redirection for a moment, which would make a
+// manager starting just then give up.
 bool Managed(::Display* x) {
-  static bool refused = false;
-  refused = false;
-  XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return refused = true, 0; });
-  XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask | SubstructureRedirectMask);
-  XSync(x, False);
-  if (!refused) XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
-  XSync(x, False);
-  XSetErrorHandler(previous);
-  return refused;
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(x, DefaultRootWindow(x), &attributes) &&
+         (attributes.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
 std::vector<long> Cardinals(::Display* x, Window w, const char* name, Atom type) {
@@ -126,8 +122,10 @@ TEST_P(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
   }
   vektest::Child manager = folder_.Start(c.argv);
   // A manager that loads toolkits and settings can take a while on a machine under load.
-  ASSERT_TRUE(WaitFor([&] { return Managed(x_) || !manager.Running(); }, 60) && manager.Running())
-      << c.name << " did not start";
+  if (!WaitFor([&] { return Managed(x_) || !manager.Running(); }, 60) || !manager.Running()) {
+    const vektest::Outcome ended = manager.Finish();
+    FAIL() << c.name << " did not start: " << ended.out << ended.err;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // its panels, wallpaper and work area settle
   // The desktop as the manager shows it, where the popup will stand.
   const Window root = DefaultRootWindow(x_);
