@@ -25,8 +25,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 class Screenshot:
     """Pixels of the whole desktop as the compositor composed them, 0xRRGGBB."""
 
-    def __init__(self, width, height, pixel):
+    def __init__(self, width, height, pixel, raw):
         self.width, self.height, self._pixel = width, height, pixel
+        self.raw = bytes(raw)  # the compositor's own bytes, to tell two shots apart
 
     def __getitem__(self, xy):
         return self._pixel(*xy)
@@ -100,7 +101,7 @@ class Gnome:
         def pixel(x, y):
             at = y * stride + x * step
             return data[at] << 16 | data[at + 1] << 8 | data[at + 2]
-        return Screenshot(pixbuf.get_width(), pixbuf.get_height(), pixel)
+        return Screenshot(pixbuf.get_width(), pixbuf.get_height(), pixel, data)
 
 
 class Kwin:
@@ -197,4 +198,4 @@ class Kwin:
 
         def pixel(x, y):
             return struct.unpack_from("<I", data, y * stride + x * 4)[0] & 0xFFFFFF
-        return Screenshot(width, height, pixel)
+        return Screenshot(width, height, pixel, data)

@@ -208,12 +208,26 @@ def check_lists(desk, popup):
         check(popup["skipSwitcher"], "KWin lists the popup in the window switcher")
 
 
+def settled_screenshot(desk):
+    """The screen once the compositor has finished drawing it: two shots 200 ms apart that
+    agree (a window just mapped, or an overview just closed, may not be on it yet)."""
+    shot = desk.screenshot()
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        time.sleep(0.2)
+        again = desk.screenshot()
+        if again.raw == shot.raw:
+            return again
+        shot = again
+    raise Failure("the screen did not settle before vek started")
+
+
 def show_popup(desk, run, overview=False):
     """Runs vek to its end and checks everything about the popup on the way. With `overview`,
     the overview is open when vek starts, as at login under GNOME."""
     desk.show_overview(False)
     wait_for("the overview to close", lambda: not desk.state()["overview"])
-    before = desk.screenshot()
+    before = settled_screenshot(desk)
     if overview:
         desk.show_overview(True)
         wait_for("the overview to open", lambda: desk.state()["overview"])
