@@ -1,7 +1,8 @@
 # common.sh: sourced by the benchmark scripts. It gives them a scratch folder, $work,
 # removed at exit together with every process whose pid is in $pids; bench_xvfb, an X server
 # of the script's own on $DISPLAY (scripts/xvfb.sh), stopped at exit; and the statistics the
-# scripts quote: median, ratio and range of numbers read one a line.
+# scripts quote: median, ratio and range of numbers read one a line; bench_need, the check
+# that what a script runs has been built.
 work=$(mktemp -d)
 pids=()
 bench_cleanup() {
@@ -15,6 +16,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
 bench_xvfb() {
   start_xvfb "$work"
   pids+=("$xvfb_pid")
+}
+
+# Stops the script unless every named program has been built.
+bench_need() {
+  for tool in "$@"; do
+    [ -x "$tool" ] || { echo "missing $tool: build it first" >&2; exit 1; }
+  done
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -16,15 +16,13 @@ build=${VEK_BUILD_DIR:-$here/../build}
 rounds=${PICTURE_ROUNDS:-9}
 vek=$build/vek
 vek_reg=$build/vek-reg
-for tool in "$vek" "$vek_reg"; do
-  [ -x "$tool" ] || { echo "missing $tool: build it first" >&2; exit 1; }
-done
 if ! command -v Xvfb > /dev/null; then
   echo "pictures: skipped, Xvfb is missing"
   exit 0
 fi
 
 source "$here/common.sh"
+bench_need "$vek" "$vek_reg"
 cc -O2 -o "$work/map_watch" "$here/map_watch.c" -lX11
 bench_xvfb
 

@@ -16,9 +16,9 @@ build=${VEK_BUILD_DIR:-$here/../build}
 count=${1:-1000000}
 rounds=${2:-3}
 vek_reg=$build/vek-reg
-[ -x "$vek_reg" ] || { echo "missing $vek_reg: build it first" >&2; exit 1; }
 
 source "$here/common.sh"
+bench_need "$vek_reg"
 quarter=$(( count / 4 ))
 python3 "$here/make_values.py" "$count" "$work/all.reg"
 python3 "$here/make_values.py" "$quarter" "$work/quarter.reg"

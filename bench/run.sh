@@ -24,11 +24,9 @@ import_rounds=${IMPORT_ROUNDS:-5}
 show_rounds=${SHOW_ROUNDS:-9}
 vek=$build/vek
 vek_reg=$build/vek-reg
-for tool in "$vek" "$vek_reg"; do
-  [ -x "$tool" ] || { echo "missing $tool: build it first" >&2; exit 1; }
-done
 
 source "$here/common.sh"
+bench_need "$vek" "$vek_reg"
 
 cc -O2 -o "$work/spawn_timer" "$here/spawn_timer.c"
 printf 'int main(void) { return 0; }\n' > "$work/empty.c"

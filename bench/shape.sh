@@ -13,6 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${VEK_BUILD_DIR:-$here/../build}
 rounds=${1:-5}
 source "$here/common.sh"
+bench_need "$build/vek" "$build/vek-reg"
 
 cc -O2 -o "$work/shape_watch" "$here/shape_watch.c" -lX11
 convert -size 1000x700 pattern:gray50 -fill '#c81e28' -opaque black -type Palette BMP3:"$work/checkerboard.bmp"

@@ -21,11 +21,9 @@ build=${VEK_BUILD_DIR:-$here/../build}
 rounds=${1:-9}
 memory_rounds=${MEMORY_ROUNDS:-5}
 vek=$build/vek
-for tool in "$vek" "$build/vek-reg"; do
-  [ -x "$tool" ] || { echo "missing $tool: build it first" >&2; exit 1; }
-done
 
 source "$here/common.sh"
+bench_need "$vek" "$build/vek-reg"
 
 cc -O2 -o "$work/map_watch" "$here/map_watch.c" -lX11
 cc -O2 -shared -fPIC -o "$work/device_writes.so" "$here/device_writes.c" -ldl
