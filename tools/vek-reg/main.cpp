@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "hive_tree.h"
+#include "key_name.h"
 #include "reg_file.h"
 #include "reg_writer.h"
 #include "registry/hive.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr const char* kRoot = "HKEY_CURRENT_USER";
 constexpr const char* kSuccess = "The operation completed successfully.";
 // A walk stopped by the command itself (its message is kept where the walk was told).
 constexpr LSTATUS kStopped = ERROR_INVALID_DATA;
@@ -104,8 +104,6 @@ void Confirm(const std::string& question, const char* force) {
 
 // ---- The KEY argument and the switches ----
 
-bool EqualsNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
-
 // KEY as the user gave it: the path below HKEY_CURRENT_USER and the full name to show.
 struct KeyName {
   std::string path;  // "" for HKEY_CURRENT_USER itself
@@ -113,24 +111,24 @@ struct KeyName {
 };
 
 KeyName ParseKey(const std::string& arg) {
-  const std::size_t slash = arg.find('\\');
-  const std::string root = arg.substr(0, slash);
-  if (!EqualsNoCase(root, "HKCU") && !EqualsNoCase(root, kRoot)) {
-    for (const char* other : {"HKLM", "HKCR", "HKU", "HKCC", "HKEY_LOCAL_MACHINE",
-                              "HKEY_CLASSES_ROOT", "HKEY_USERS", "HKEY_CURRENT_CONFIG"}) {
-      if (EqualsNoCase(root, other)) {
-        throw Failure{"Only HKEY_CURRENT_USER (HKCU) keys are available, not " + root + "."};
+  vekreg::KeyName parsed = vekreg::ParseKeyName(arg);
+  switch (parsed.problem) {
+    case vekreg::KeyName::Problem::kOtherRoot:
+      for (const char* other : {"HKLM", "HKCR", "HKU", "HKCC", "HKEY_LOCAL_MACHINE",
+                                "HKEY_CLASSES_ROOT", "HKEY_USERS", "HKEY_CURRENT_CONFIG"}) {
+        if (vekreg::EqualsNoCase(parsed.root, other)) {
+          throw Failure{"Only HKEY_CURRENT_USER (HKCU) keys are available, not " + parsed.root + "."};
+        }
       }
-    }
-    throw Failure{"Invalid key name: " + arg + " (it must start with HKCU\\ or HKEY_CURRENT_USER\\)."};
+      throw Failure{"Invalid key name: " + arg + " (it must start with HKCU\\ or HKEY_CURRENT_USER\\)."};
+    case vekreg::KeyName::Problem::kEmptyName:
+      throw Failure{"Invalid key name: " + arg + "."};
+    case vekreg::KeyName::Problem::kNone:
+      break;
   }
   KeyName key;
-  key.path = slash == std::string::npos ? "" : arg.substr(slash + 1);
-  while (!key.path.empty() && key.path.back() == '\\') key.path.pop_back();
-  if (!key.path.empty() && (key.path.front() == '\\' || key.path.find("\\\\") != std::string::npos)) {
-    throw Failure{"Invalid key name: " + arg + "."};
-  }
-  key.full = key.path.empty() ? std::string(kRoot) : std::string(kRoot) + "\\" + key.path;
+  key.full = vekreg::FullName(parsed.path);
+  key.path = std::move(parsed.path);
   return key;
 }
 
@@ -194,7 +192,7 @@ const char* TypeName(DWORD type) {
 std::optional<DWORD> TypeFromName(const std::string& name) {
   for (DWORD type : {REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_DWORD_BIG_ENDIAN,
                      REG_QWORD, REG_BINARY, REG_NONE}) {
-    if (EqualsNoCase(name, TypeName(type))) return type;
+    if (vekreg::EqualsNoCase(name, TypeName(type))) return type;
   }
   return std::nullopt;
 }
