@@ -105,12 +105,12 @@ void Confirm(const std::string& question, const char* force) {
 // ---- The KEY argument and the switches ----
 
 // KEY as the user gave it: the path below HKEY_CURRENT_USER and the full name to show.
-struct KeyName {
+struct KeyArgument {
   std::string path;  // "" for HKEY_CURRENT_USER itself
   std::string full;  // "HKEY_CURRENT_USER\..."
 };
 
-KeyName ParseKey(const std::string& arg) {
+KeyArgument ParseKey(const std::string& arg) {
   vekreg::KeyName parsed = vekreg::ParseKeyName(arg);
   switch (parsed.problem) {
     case vekreg::KeyName::Problem::kOtherRoot:
@@ -126,14 +126,14 @@ KeyName ParseKey(const std::string& arg) {
     case vekreg::KeyName::Problem::kNone:
       break;
   }
-  KeyName key;
+  KeyArgument key;
   key.full = vekreg::FullName(parsed.path);
   key.path = std::move(parsed.path);
   return key;
 }
 
 // Refuses a key path that the hive could not hold, naming the limit.
-void CheckKeyPath(const KeyName& key) {
+void CheckKeyPath(const KeyArgument& key) {
   if (const char* problem = vek::registry::KeyPathProblem(key.path)) {
     throw Failure{"Invalid key name " + key.full + ": " + problem + "."};
   }
@@ -372,7 +372,7 @@ bool SameName(std::string_view a, std::string_view b) {
 // the values of that name.
 class QueryPrinter : public vek::registry::TreeVisitor {
  public:
-  QueryPrinter(Output& out, const KeyName& key, const std::optional<std::string>& only,
+  QueryPrinter(Output& out, const KeyArgument& key, const std::optional<std::string>& only,
                const std::string& separator)
       : out_(out), typed_(key.full), only_(only), separator_(separator) {}
 
@@ -466,7 +466,7 @@ std::string Separator(const Switches& sw, const char* name) {
 }
 
 int Query(const std::vector<std::string>& args) {
-  const KeyName key = ParseKey(args.at(1));
+  const KeyArgument key = ParseKey(args.at(1));
   const Switches sw = ParseSwitches(args, 2, {"ve", "s"}, {"v", "se"});
   if (sw.Has("v") && sw.Has("ve")) throw Failure{"Invalid syntax: /v and /ve exclude each other."};
   const std::string separator = Separator(sw, "se");
@@ -494,7 +494,7 @@ int Query(const std::vector<std::string>& args) {
 }
 
 int Add(const std::vector<std::string>& args) {
-  const KeyName key = ParseKey(args.at(1));
+  const KeyArgument key = ParseKey(args.at(1));
   CheckKeyPath(key);
   const Switches sw = ParseSwitches(args, 2, {"ve", "f"}, {"v", "t", "d", "s"});
   if (sw.Has("v") && sw.Has("ve")) throw Failure{"Invalid syntax: /v and /ve exclude each other."};
@@ -536,7 +536,7 @@ int Add(const std::vector<std::string>& args) {
 }
 
 int Delete(const std::vector<std::string>& args) {
-  const KeyName key = ParseKey(args.at(1));
+  const KeyArgument key = ParseKey(args.at(1));
   const Switches sw = ParseSwitches(args, 2, {"ve", "va", "f"}, {"v"});
   if (sw.Has("v") + sw.Has("ve") + sw.Has("va") > 1) {
     throw Failure{"Invalid syntax: /v, /ve and /va exclude each other."};
@@ -629,7 +629,7 @@ int Import(const std::vector<std::string>& args) {
 
 int Export(const std::vector<std::string>& args) {
   if (args.size() < 3) throw Failure{"Invalid syntax: vek-reg export KEY FILE.reg [/y]"};
-  const KeyName key = ParseKey(args[1]);
+  const KeyArgument key = ParseKey(args[1]);
   const std::string& path = args[2];
   const Switches sw = ParseSwitches(args, 3, {"y"}, {});
   CheckNotDirectory(path);
