@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "popup/palette.h"
+#include "palette.h"
 
 UINT ReadBitmapColorTable(HWND Window, HBITMAP Picture, RGBQUAD *Table, UINT Capacity)
 {

@@ -1,7 +1,7 @@
 // placement.cpp: sizing the popup to its picture and centring it in the work area.
 #include <windows.h>
 
-#include "popup/placement.h"
+#include "placement.h"
 
 void FitWindowToBitmap(HWND Window, HBITMAP Picture)
 {

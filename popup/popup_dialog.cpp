@@ -8,11 +8,11 @@
 #include <commctrl.h>
 #include <mmsystem.h>
 
-#include "popup/palette.h"
-#include "popup/placement.h"
-#include "popup/popup_dialog.h"
-#include "popup/sound.h"
-#include "run/settings.h"
+#include "palette.h"
+#include "placement.h"
+#include "popup_dialog.h"
+#include "settings.h"
+#include "sound.h"
 
 HBITMAP PopupBitmap = NULL;
 HPALETTE PopupPalette = NULL;

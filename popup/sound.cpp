@@ -1,5 +1,5 @@
 // sound.cpp: starting the day's sound, with notification to the popup when it ends.
-#include "popup/sound.h"
+#include "sound.h"
 
 MCIERROR StartSound(HWND Window, LPCSTR Path)
 {

@@ -7,10 +7,8 @@
 
 #include <windows.h>
 
-#include "res/resource_bytes.h"
-
-#define IDI_APP 102       // the icon group
-#define IDI_APP_IMAGE 1   // its one image
+#include "resource.h"
+#include "resource_bytes.h"
 
 constexpr LONG IconSize = 32;       // pixels on each side
 constexpr WORD IconBitCount = 4;    // 16 colours

@@ -1,13 +1,14 @@
 // module_resources.cpp: every resource of the program, in English (United Kingdom), put
 // together into the image the platform finds its resources in.
-#include "res/module_resources.h"
+#include "module_resources.h"
 
 #include <windows.h>
 
-#include "res/app_icon.h"
-#include "res/popup_template.h"
-#include "res/resource_bytes.h"
-#include "res/version_info.h"
+#include "app_icon.h"
+#include "popup_template.h"
+#include "resource.h"
+#include "resource_bytes.h"
+#include "version_info.h"
 
 constexpr WORD ResourceLanguage = 0x0809;  // English (United Kingdom)
 

@@ -6,9 +6,7 @@
 
 #include <windows.h>
 
-#include "res/resource_bytes.h"
-
-#define IDD_POPUP 101
+#include "resource_bytes.h"
 
 // The fields of an extended dialog template without items, in their order.
 struct DialogTemplateEx {

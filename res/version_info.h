@@ -7,9 +7,7 @@
 
 #include <windows.h>
 
-#include "res/resource_bytes.h"
-
-#define VS_VERSION_INFO 1
+#include "resource_bytes.h"
 
 constexpr DWORD FixedFileInfoSignature = 0xFEEF04BD;
 constexpr DWORD FixedFileInfoVersion = 0x00010000;  // version 1.0 of the fixed record

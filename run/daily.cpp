@@ -2,8 +2,8 @@
 // day begins at 00:00 UTC, whatever the local time zone.
 #include <windows.h>
 
-#include "run/daily.h"
-#include "run/settings.h"
+#include "daily.h"
+#include "settings.h"
 
 int CheckAndStampDay(void)
 {

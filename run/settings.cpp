@@ -3,7 +3,7 @@
 // for the value's type, and closes every key it opened, innermost first.
 #include <windows.h>
 
-#include "run/settings.h"
+#include "settings.h"
 
 const CHAR ProductKeyName[] = "Software\\Torvelin\\Quillory";
 const CHAR ProgramKeyName[] = "Vek";

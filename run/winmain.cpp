@@ -3,9 +3,10 @@
 // itself when its sound has played. The exit code is always 0.
 #include <windows.h>
 
-#include "popup/popup_dialog.h"
-#include "run/daily.h"
-#include "run/settings.h"
+#include "daily.h"
+#include "popup_dialog.h"
+#include "resource.h"
+#include "settings.h"
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int)
 {
@@ -16,6 +17,6 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int)
     if (!SelectTodaysEntry())
         return 0;
 
-    DialogBoxParamA(hInstance, MAKEINTRESOURCE(101), NULL, PopupDialogProc, 0);
+    DialogBoxParamA(hInstance, MAKEINTRESOURCE(IDD_POPUP), NULL, PopupDialogProc, 0);
     return 0;
 }

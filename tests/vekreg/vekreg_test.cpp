@@ -351,6 +351,30 @@ TEST_F(VekRegTest, RefusesOtherRootsAndBadSyntax) {
   EXPECT_FALSE(fs::exists(hive_));
 }
 
+// A key is named alike on the command line and in a .reg file: either root in any case,
+// trailing backslashes dropped, no empty name, no other root.
+TEST_F(VekRegTest, KeysAreNamedAlikeInCommandsAndFiles) {
+  const struct {
+    std::string key;
+    bool accepted;
+  } cases[] = {
+      {"hkcu\\Named", true},
+      {"Hkey_Current_User\\Named\\", true},
+      {"HKCU\\Named\\\\\\", true},
+      {"HKCU\\\\Named", false},
+      {"HKCU\\Named\\\\Below", false},
+      {"HKLM\\Named", false},
+      {"HKCUX\\Named", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const int expected = c.accepted ? 0 : 1;
+    EXPECT_EQ(Run({"add", c.key, "/f"}).code, expected);
+    EXPECT_EQ(Import("REGEDIT4\n[" + c.key + "]\n").code, expected);
+  }
+  EXPECT_EQ(Run({"query", "HKCU", "/s"}).out, "\nHKEY_CURRENT_USER\n\nHKEY_CURRENT_USER\\Named\n");
+}
+
 // The limits themselves are allowed: 512 levels, a key name of 255 characters (counted as
 // characters, not bytes), a value name of 16,383.
 TEST_F(VekRegTest, NamesAtTheLimitsImportAndExport) {

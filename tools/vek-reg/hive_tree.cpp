@@ -1,6 +1,7 @@
 // hive_tree.cpp: reading the keys and values of the hive, and applying a .reg file's changes.
 #include "hive_tree.h"
 
+#include "key_name.h"
 #include "registry/transaction.h"
 
 namespace vekreg {
@@ -72,12 +73,6 @@ LSTATUS Values(HKEY key, std::vector<DumpedValue>* values) {
       return rc;
     }
   }
-}
-
-std::string FullName(std::string_view path) {
-  std::string full = "HKEY_CURRENT_USER";
-  if (!path.empty()) full.append("\\").append(path);
-  return full;
 }
 
 namespace {

@@ -38,9 +38,6 @@ LSTATUS ReadValue(HKEY key, const std::string& name, DumpedValue* value);
 // Every value of `key`, in the order the hive lists them.
 LSTATUS Values(HKEY key, std::vector<DumpedValue>* values);
 
-// The full name of a key at `path` below HKEY_CURRENT_USER ("" is the root itself).
-std::string FullName(std::string_view path);
-
 // The key at `path` below HKEY_CURRENT_USER and, with `deep`, every key below it, depth
 // first, subkeys in name order, appended to *out by their full names as stored.
 LSTATUS Walk(std::string_view path, bool deep, std::vector<DumpedKey>* out);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "hive_tree.h"
+#include "key_name.h"
 #include "reg_file.h"
 #include "reg_writer.h"
 #include "registry/hive.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr const char* kRoot = "HKEY_CURRENT_USER";
 constexpr const char* kSuccess = "The operation completed successfully.";
 // A walk stopped by the command itself (its message is kept where the walk was told).
 constexpr LSTATUS kStopped = ERROR_INVALID_DATA;
@@ -104,38 +104,36 @@ void Confirm(const std::string& question, const char* force) {
 
 // ---- The KEY argument and the switches ----
 
-bool EqualsNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
-
 // KEY as the user gave it: the path below HKEY_CURRENT_USER and the full name to show.
-struct KeyName {
+struct KeyArgument {
   std::string path;  // "" for HKEY_CURRENT_USER itself
   std::string full;  // "HKEY_CURRENT_USER\..."
 };
 
-KeyName ParseKey(const std::string& arg) {
-  const std::size_t slash = arg.find('\\');
-  const std::string root = arg.substr(0, slash);
-  if (!EqualsNoCase(root, "HKCU") && !EqualsNoCase(root, kRoot)) {
-    for (const char* other : {"HKLM", "HKCR", "HKU", "HKCC", "HKEY_LOCAL_MACHINE",
-                              "HKEY_CLASSES_ROOT", "HKEY_USERS", "HKEY_CURRENT_CONFIG"}) {
-      if (EqualsNoCase(root, other)) {
-        throw Failure{"Only HKEY_CURRENT_USER (HKCU) keys are available, not " + root + "."};
+KeyArgument ParseKey(const std::string& arg) {
+  vekreg::KeyName parsed = vekreg::ParseKeyName(arg);
+  switch (parsed.problem) {
+    case vekreg::KeyName::Problem::kOtherRoot:
+      for (const char* other : {"HKLM", "HKCR", "HKU", "HKCC", "HKEY_LOCAL_MACHINE",
+                                "HKEY_CLASSES_ROOT", "HKEY_USERS", "HKEY_CURRENT_CONFIG"}) {
+        if (vekreg::EqualsNoCase(parsed.root, other)) {
+          throw Failure{"Only HKEY_CURRENT_USER (HKCU) keys are available, not " + parsed.root + "."};
+        }
       }
-    }
-    throw Failure{"Invalid key name: " + arg + " (it must start with HKCU\\ or HKEY_CURRENT_USER\\)."};
+      throw Failure{"Invalid key name: " + arg + " (it must start with HKCU\\ or HKEY_CURRENT_USER\\)."};
+    case vekreg::KeyName::Problem::kEmptyName:
+      throw Failure{"Invalid key name: " + arg + "."};
+    case vekreg::KeyName::Problem::kNone:
+      break;
   }
-  KeyName key;
-  key.path = slash == std::string::npos ? "" : arg.substr(slash + 1);
-  while (!key.path.empty() && key.path.back() == '\\') key.path.pop_back();
-  if (!key.path.empty() && (key.path.front() == '\\' || key.path.find("\\\\") != std::string::npos)) {
-    throw Failure{"Invalid key name: " + arg + "."};
-  }
-  key.full = key.path.empty() ? std::string(kRoot) : std::string(kRoot) + "\\" + key.path;
+  KeyArgument key;
+  key.full = vekreg::FullName(parsed.path);
+  key.path = std::move(parsed.path);
   return key;
 }
 
 // Refuses a key path that the hive could not hold, naming the limit.
-void CheckKeyPath(const KeyName& key) {
+void CheckKeyPath(const KeyArgument& key) {
   if (const char* problem = vek::registry::KeyPathProblem(key.path)) {
     throw Failure{"Invalid key name " + key.full + ": " + problem + "."};
   }
@@ -194,7 +192,7 @@ const char* TypeName(DWORD type) {
 std::optional<DWORD> TypeFromName(const std::string& name) {
   for (DWORD type : {REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_DWORD_BIG_ENDIAN,
                      REG_QWORD, REG_BINARY, REG_NONE}) {
-    if (EqualsNoCase(name, TypeName(type))) return type;
+    if (vekreg::EqualsNoCase(name, TypeName(type))) return type;
   }
   return std::nullopt;
 }
@@ -374,7 +372,7 @@ bool SameName(std::string_view a, std::string_view b) {
 // the values of that name.
 class QueryPrinter : public vek::registry::TreeVisitor {
  public:
-  QueryPrinter(Output& out, const KeyName& key, const std::optional<std::string>& only,
+  QueryPrinter(Output& out, const KeyArgument& key, const std::optional<std::string>& only,
                const std::string& separator)
       : out_(out), typed_(key.full), only_(only), separator_(separator) {}
 
@@ -468,7 +466,7 @@ std::string Separator(const Switches& sw, const char* name) {
 }
 
 int Query(const std::vector<std::string>& args) {
-  const KeyName key = ParseKey(args.at(1));
+  const KeyArgument key = ParseKey(args.at(1));
   const Switches sw = ParseSwitches(args, 2, {"ve", "s"}, {"v", "se"});
   if (sw.Has("v") && sw.Has("ve")) throw Failure{"Invalid syntax: /v and /ve exclude each other."};
   const std::string separator = Separator(sw, "se");
@@ -496,7 +494,7 @@ int Query(const std::vector<std::string>& args) {
 }
 
 int Add(const std::vector<std::string>& args) {
-  const KeyName key = ParseKey(args.at(1));
+  const KeyArgument key = ParseKey(args.at(1));
   CheckKeyPath(key);
   const Switches sw = ParseSwitches(args, 2, {"ve", "f"}, {"v", "t", "d", "s"});
   if (sw.Has("v") && sw.Has("ve")) throw Failure{"Invalid syntax: /v and /ve exclude each other."};
@@ -538,7 +536,7 @@ int Add(const std::vector<std::string>& args) {
 }
 
 int Delete(const std::vector<std::string>& args) {
-  const KeyName key = ParseKey(args.at(1));
+  const KeyArgument key = ParseKey(args.at(1));
   const Switches sw = ParseSwitches(args, 2, {"ve", "va", "f"}, {"v"});
   if (sw.Has("v") + sw.Has("ve") + sw.Has("va") > 1) {
     throw Failure{"Invalid syntax: /v, /ve and /va exclude each other."};
@@ -631,7 +629,7 @@ int Import(const std::vector<std::string>& args) {
 
 int Export(const std::vector<std::string>& args) {
   if (args.size() < 3) throw Failure{"Invalid syntax: vek-reg export KEY FILE.reg [/y]"};
-  const KeyName key = ParseKey(args[1]);
+  const KeyArgument key = ParseKey(args[1]);
   const std::string& path = args[2];
   const Switches sw = ParseSwitches(args, 3, {"y"}, {});
   CheckNotDirectory(path);

@@ -5,13 +5,20 @@
 //   "name"="text"  "name"=dword:1f  "name"=hex:01,02  "name"=hex(7):...  "name"=-  @=...
 // A comment (from a ';' outside quotes) ends its line, whatever it ends with. Every read
 // goes through a Cursor over one line, which cannot run past its end.
+//
+// Divided into: the cursor over a line; the parts of a line (quoted strings, hex bytes,
+// [KEY] lines, values); logical lines (where hex data goes on, trimming); the lines of the
+// source as the bytes come in; and the changes they make.
 #include "reg_file.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
+#include "key_name.h"
 #include "registry/limits.h"
 #include "text16.h"
 
@@ -20,21 +27,14 @@ namespace {
 
 constexpr std::string_view kVersion5 = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kVersion4 = "REGEDIT4";
-constexpr std::uint32_t kRegSz = 1, kRegExpandSz = 2, kRegBinary = 3, kRegDword = 4,
-                        kRegMultiSz = 7;
+// How much is read from the source at a time.
+constexpr std::size_t kChunk = 64 << 10;
 
 struct Error {
   std::string message;  // what is wrong
 };
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+// --- The cursor over a line ---------------------------------------------------------------
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -90,6 +90,8 @@ class Cursor {
   std::size_t pos_ = 0;    // the next character
 };
 
+// --- The parts of a line ------------------------------------------------------------------
+
 // A quoted string after its opening quote, with \\ and \" unescaped.
 std::optional<Error> QuotedString(Cursor& in, std::string* out) {
   for (;;) {
@@ -126,19 +128,17 @@ std::optional<Error> HexBytes(Cursor& in, std::vector<std::uint8_t>* out) {
 
 // "HKEY_CURRENT_USER\a\b" (or "HKCU\a\b") to "a\b"; other roots are refused.
 std::optional<Error> KeyPath(std::string_view full, std::string* out) {
-  const std::size_t slash = full.find('\\');
-  const std::string_view root = full.substr(0, slash);
-  if (!EqualsNoCase(root, "HKEY_CURRENT_USER") && !EqualsNoCase(root, "HKCU")) {
-    return Error{"only keys below HKEY_CURRENT_USER can be imported, not \"" +
-                 std::string(root) + "\""};
+  KeyName key = ParseKeyName(full);
+  switch (key.problem) {
+    case KeyName::Problem::kOtherRoot:
+      return Error{"only keys below HKEY_CURRENT_USER can be imported, not \"" + key.root + "\""};
+    case KeyName::Problem::kEmptyName:
+      return Error{"a key name is empty"};
+    case KeyName::Problem::kNone:
+      break;
   }
-  std::string_view rest = slash == std::string_view::npos ? "" : full.substr(slash + 1);
-  if (!rest.empty() && rest.back() == '\\') rest.remove_suffix(1);
-  if (!rest.empty() && (rest.front() == '\\' || rest.find("\\\\") != std::string_view::npos)) {
-    return Error{"a key name is empty"};
-  }
-  if (const char* problem = vek::registry::KeyPathProblem(rest)) return Error{problem};
-  *out = std::string(rest);
+  if (const char* problem = vek::registry::KeyPathProblem(key.path)) return Error{problem};
+  *out = std::move(key.path);
   return std::nullopt;
 }
 
@@ -163,7 +163,7 @@ std::optional<Error> Data(Cursor& in, bool version5, RegChange* change) {
   if (in.Take('"')) {
     std::string text;
     if (auto error = QuotedString(in, &text)) return error;
-    change->type = kRegSz;
+    change->type = REG_SZ;
     change->data.assign(text.begin(), text.end());
     change->data.push_back(0);
     return std::nullopt;
@@ -171,12 +171,12 @@ std::optional<Error> Data(Cursor& in, bool version5, RegChange* change) {
   if (in.TakeWord("dword:")) {
     const std::optional<std::uint64_t> value = in.Hex(8);
     if (!value) return Error{"dword: must be followed by 1 to 8 hex digits"};
-    change->type = kRegDword;
+    change->type = REG_DWORD;
     for (int i = 0; i < 4; ++i) change->data.push_back(static_cast<std::uint8_t>(*value >> (8 * i)));
     return std::nullopt;
   }
   if (!in.TakeWord("hex")) return Error{"the data must be \"text\", dword:, hex: or hex(N):"};
-  change->type = kRegBinary;
+  change->type = REG_BINARY;
   if (in.Take('(')) {
     const std::optional<std::uint64_t> type = in.Hex(8);
     if (!type || !in.Take(')')) return Error{"hex( must hold a type in hex digits and a )"};
@@ -184,8 +184,8 @@ std::optional<Error> Data(Cursor& in, bool version5, RegChange* change) {
   }
   if (!in.Take(':')) return Error{"hex data must start with hex: or hex(N):"};
   if (auto error = HexBytes(in, &change->data)) return error;
-  const bool text = change->type == kRegSz || change->type == kRegExpandSz ||
-                    change->type == kRegMultiSz;
+  const bool text = change->type == REG_SZ || change->type == REG_EXPAND_SZ ||
+                    change->type == REG_MULTI_SZ;
   if (version5 && text) {
     if (change->data.size() % 2) return Error{"UTF-16 text data must have an even number of bytes"};
     const std::string converted = FromUtf16(change->data);
@@ -212,6 +212,8 @@ std::optional<Error> Value(Cursor& in, bool version5, RegChange* change) {
   if (!in.RestIsEmpty()) return Error{"unexpected text after the value"};
   return std::nullopt;
 }
+
+// --- Logical lines ------------------------------------------------------------------------
 
 // Where the hex data of a value line starts, or npos when the line is no hex value.
 std::size_t HexDataStart(std::string_view line) {
@@ -246,10 +248,9 @@ std::string_view TrimStart(std::string_view s) {
   return s;
 }
 
-// How much is read from the source at a time.
-constexpr std::size_t kChunk = 64 << 10;
-
 }  // namespace
+
+// --- The lines of the source --------------------------------------------------------------
 
 RegReader::RegReader(Source source) : source_(std::move(source)) {}
 
@@ -317,6 +318,8 @@ bool RegReader::NextLine(std::string* line) {
   line->assign(TrimEnd(text));
   return true;
 }
+
+// --- Changes ------------------------------------------------------------------------------
 
 bool RegReader::Next(RegChange* change) {
   if (errorLine_) return false;

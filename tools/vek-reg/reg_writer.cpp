@@ -3,6 +3,8 @@
 // UTF-16LE bytes, as readers of that version expect.
 #include "reg_writer.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <functional>
 
@@ -11,8 +13,6 @@
 namespace vekreg {
 namespace {
 
-constexpr std::uint32_t kRegSz = 1, kRegExpandSz = 2, kRegBinary = 3, kRegDword = 4,
-                        kRegMultiSz = 7;
 // Hex data lines are wrapped before this column, as the platform's editor wraps them.
 constexpr std::size_t kWrapColumn = 76;
 
@@ -27,7 +27,7 @@ std::string Quoted(std::string_view text) {
 
 // Data that a quoted string gives back exactly: text, one NUL at the end, no line break.
 bool IsPlainString(std::uint32_t type, std::span<const std::uint8_t> data) {
-  if (type != kRegSz || data.empty() || data.back() != 0) return false;
+  if (type != REG_SZ || data.empty() || data.back() != 0) return false;
   for (std::size_t i = 0; i + 1 < data.size(); ++i) {
     const std::uint8_t c = data[i];
     if (c == 0 || c == '\r' || c == '\n') return false;
@@ -66,18 +66,18 @@ void AppendValue(std::string& out, std::string_view name, std::uint32_t type,
   out += '=';
   if (IsPlainString(type, data)) {
     out += Quoted(std::string_view(reinterpret_cast<const char*>(data.data()), data.size() - 1));
-  } else if (type == kRegDword && data.size() == 4) {
+  } else if (type == REG_DWORD && data.size() == 4) {
     char text[16];
     std::snprintf(text, sizeof text, "dword:%02x%02x%02x%02x", data[3], data[2], data[1], data[0]);
     out += text;
-  } else if (type == kRegBinary) {
+  } else if (type == REG_BINARY) {
     out += "hex:";
     AppendHex(out, out.size() - lineStart, data, spill);
   } else {
     char prefix[24];
     std::snprintf(prefix, sizeof prefix, "hex(%x):", type);
     out += prefix;
-    const bool text = type == kRegSz || type == kRegExpandSz || type == kRegMultiSz;
+    const bool text = type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
     if (text) {
       AppendHex(out, out.size() - lineStart,
                 ToUtf16(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())),
