@@ -9,7 +9,7 @@ packages=(
   libgtest-dev googletest
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps imagemagick
-  faketime valgrind hyperfine sox python3
+  faketime valgrind hyperfine sox ffmpeg python3
   strace mandoc lintian dpkg-dev file time
   pulseaudio pulseaudio-utils libasound2-plugins dbus pipewire pipewire-bin wireplumber pipewire-pulse
   libxrandr-dev libxinerama-dev x11-xserver-utils openbox xfwm4 mutter
