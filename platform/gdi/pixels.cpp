@@ -164,7 +164,7 @@ bool DrawPixels(HDC hdc, int x, int y, const Picture& picture, const std::vector
 bool FillSolid(HDC hdc, const RECT& rect, COLORREF color) {
   const auto target = TargetOf(hdc);
   if (!target) return Contexts().Find(hdc) != nullptr;
-  const std::uint32_t rgb = (std::uint32_t{GetRValue(color)} << 16) | (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color);
+  const std::uint32_t rgb = ToRgb(color);
   const std::int64_t x0 = std::max<std::int64_t>(rect.left, target->left), x1 = std::min<std::int64_t>(rect.right, target->right);
   const std::int64_t y0 = std::max<std::int64_t>(rect.top, target->top), y1 = std::min<std::int64_t>(rect.bottom, target->bottom);
   if (x0 >= x1 || y0 >= y1) return true;

@@ -1,5 +1,6 @@
-// pixels.h: reading a bitmap's picture and drawing pixels onto any context, for the other
-// parts of the layer (image lists, the default erase).
+// pixels.h: what GDI exports to the parts of the layer above it (image lists, the windows'
+// default erase): a bitmap's pixels, and drawing pixels onto any context. Nothing else of
+// GDI's is theirs to use.
 //
 // Pixels are 0x00RRGGBB, rows from the top, whatever the bitmap's own format: palettized
 // bitmaps are read through their colour table, 16- and 32-bit ones through their masks.
@@ -17,6 +18,11 @@
 #include "gdi/dib.h"
 
 namespace vek::gdi {
+
+// `color` as a pixel: 0x00RRGGBB.
+constexpr std::uint32_t ToRgb(COLORREF color) {
+  return std::uint32_t{GetRValue(color)} << 16 | std::uint32_t{GetGValue(color)} << 8 | GetBValue(color);
+}
 
 struct Picture {
   int width = 0;                      // pixels
