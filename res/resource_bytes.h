@@ -31,12 +31,6 @@ constexpr void PatchWord(ResourceBytes& Out, DWORD Offset, WORD Value)
     Out.Bytes[Offset + 1] = (BYTE)(Value >> 8);
 }
 
-constexpr void PatchDword(ResourceBytes& Out, DWORD Offset, DWORD Value)
-{
-    PatchWord(Out, Offset, (WORD)(Value & 0xFFFF));
-    PatchWord(Out, Offset + 2, (WORD)(Value >> 16));
-}
-
 // The characters of Text and a terminating zero, as UTF-16 (the program's texts are ASCII).
 constexpr void PutWideText(ResourceBytes& Out, const CHAR* Text)
 {
