@@ -12,7 +12,7 @@ namespace vek::gdi {
 // thread that realized it.
 using PaletteChangedHook = void (*)(HWND changer);
 
-// Installs the hook (nullptr for none), on the windows' thread.
+// Installs the hook, on the windows' thread.
 void SetPaletteChangedHook(PaletteChangedHook hook);
 
 }  // namespace vek::gdi
