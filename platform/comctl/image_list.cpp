@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "comctl/testing.h"
-#include "gdi/dib.h"
 #include "gdi/pixels.h"
 #include "kernel/handles.h"
 #include "kernel/no_throw.h"
@@ -43,11 +42,6 @@ struct ImageList {
 HandleTable<ImageList>& Lists() {
   static HandleTable<ImageList> lists;
   return lists;
-}
-
-std::uint32_t ToRgb(COLORREF color) {
-  return std::uint32_t{GetRValue(color)} << 16 | std::uint32_t{GetGValue(color)} << 8 |
-         GetBValue(color);
 }
 
 // The images a bitmap holds side by side, each cx × cy; pixels beyond the bitmap count as
@@ -181,7 +175,7 @@ WINBASEAPI int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COL
       rows.Convert(0, top.data());
       mask_rgb = top[0];
     } else if (crMask != CLR_NONE) {
-      mask_rgb = vek::comctl::ToRgb(crMask);
+      mask_rgb = vek::gdi::ToRgb(crMask);
     }
     auto images = vek::comctl::SliceImages(*list, *source, mask_rgb);
     const int first = static_cast<int>(list->images.size());
@@ -219,7 +213,7 @@ WINBASEAPI BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x,
     const vek::comctl::Image& image = list->images[static_cast<std::size_t>(i)];
     // ILD_NORMAL over a background colour: the masked pixels take that colour.
     std::optional<std::uint32_t> fill;
-    if ((fStyle & ILD_TRANSPARENT) == 0 && list->background != CLR_NONE) fill = vek::comctl::ToRgb(list->background);
+    if ((fStyle & ILD_TRANSPARENT) == 0 && list->background != CLR_NONE) fill = vek::gdi::ToRgb(list->background);
     return vek::comctl::DrawImage(image, hdcDst, x, y, fill) ? TRUE : FALSE;
   });
 }

@@ -1,5 +1,5 @@
 // objects.cpp: the object tables, the stock objects, and the functions that work on any
-// GDI object: GetObjectA, DeleteObject, GetStockObject.
+// GDI object: GetObjectA and DeleteObject.
 #include "gdi/objects.h"
 
 #include <atomic>
@@ -121,9 +121,4 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
     }
     return FALSE;
   });
-}
-
-HGDIOBJ WINAPI GetStockObject(int i) {
-  if (i == DEFAULT_PALETTE) return StockPalette();
-  return nullptr;
 }

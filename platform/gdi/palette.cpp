@@ -1,14 +1,16 @@
 // palette.cpp: logical palettes: creating them, selecting them into contexts and realizing
-// them into the system palette, which tells every top-level window when it changed.
+// them into the system palette, whose changes go to the windowing layer's hook.
 #include <algorithm>
 
 #include "gdi/objects.h"
-#include "kernel/no_throw.h"
+#include "gdi/palette_changes.h"
 #include "gdi/system_palette.h"
-#include "user/window_list.h"
+#include "kernel/no_throw.h"
 
 namespace vek::gdi {
 namespace {
+
+PaletteChangedHook palette_changed = nullptr;  // the windowing layer's, once it has windows
 
 HPALETTE AddPalette(std::vector<PALETTEENTRY> entries) {
   auto palette = std::make_unique<Palette>();
@@ -38,6 +40,9 @@ std::vector<PALETTEENTRY> HalftoneColors() {
 }
 
 }  // namespace
+
+void SetPaletteChangedHook(PaletteChangedHook hook) { palette_changed = hook; }
+
 }  // namespace vek::gdi
 
 using namespace vek::gdi;
@@ -79,10 +84,8 @@ UINT WINAPI RealizePalette(HDC hdc) {
     bool system_changed = false;
     const UINT changed = RealizeInSystemPalette(reinterpret_cast<std::uintptr_t>(dc->palette), *palette,
                                                 !dc->palette_background, &system_changed);
-    // Sent last: the windows that answer realize their own palettes through new contexts.
-    if (system_changed) {
-      vek::user::SendToTopLevelWindows(WM_PALETTECHANGED, reinterpret_cast<WPARAM>(dc->window), 0);
-    }
+    // Told last: the windows that answer realize their own palettes through new contexts.
+    if (system_changed && palette_changed != nullptr) palette_changed(dc->window);
     return changed;
   });
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "gdi/objects.h"
 
@@ -101,18 +103,6 @@ const Dib* BitmapDib(HBITMAP bitmap) {
   return b ? &b->dib : nullptr;
 }
 
-std::optional<Picture> ReadBitmapPixels(HBITMAP bitmap) {
-  const Dib* dib = BitmapDib(bitmap);
-  if (dib == nullptr) return std::nullopt;
-  Picture picture;
-  picture.width = dib->width;
-  picture.height = dib->height;
-  picture.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
-  const RowConverter rows(*dib);
-  for (int y = 0; y < picture.height; ++y) rows.Convert(y, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width);
-  return picture;
-}
-
 bool DrawRows(HDC hdc, int x, int y, int width, int height, bool masked, const RowSource& source) {
   const auto target = TargetOf(hdc);
   if (!target) return Contexts().Find(hdc) != nullptr;  // a context with nothing to draw into
@@ -149,22 +139,10 @@ bool DrawRows(HDC hdc, int x, int y, int width, int height, bool masked, const R
   return true;
 }
 
-bool DrawPixels(HDC hdc, int x, int y, const Picture& picture, const std::vector<std::uint8_t>* transparent) {
-  const std::size_t count = static_cast<std::size_t>(std::max(picture.width, 0)) * static_cast<std::size_t>(std::max(picture.height, 0));
-  if (picture.pixels.size() != count || (transparent != nullptr && transparent->size() != count)) return false;
-  const auto width = static_cast<std::size_t>(picture.width);
-  return DrawRows(hdc, x, y, picture.width, picture.height, transparent != nullptr,
-                  [&](int row, std::uint32_t* rgb, std::uint8_t* flags) {
-                    const std::size_t at = static_cast<std::size_t>(row) * width;
-                    std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(at), width, rgb);
-                    if (flags != nullptr) std::copy_n(transparent->begin() + static_cast<std::ptrdiff_t>(at), width, flags);
-                  });
-}
-
 bool FillSolid(HDC hdc, const RECT& rect, COLORREF color) {
   const auto target = TargetOf(hdc);
   if (!target) return Contexts().Find(hdc) != nullptr;
-  const std::uint32_t rgb = (std::uint32_t{GetRValue(color)} << 16) | (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color);
+  const std::uint32_t rgb = ToRgb(color);
   const std::int64_t x0 = std::max<std::int64_t>(rect.left, target->left), x1 = std::min<std::int64_t>(rect.right, target->right);
   const std::int64_t y0 = std::max<std::int64_t>(rect.top, target->top), y1 = std::min<std::int64_t>(rect.bottom, target->bottom);
   if (x0 >= x1 || y0 >= y1) return true;

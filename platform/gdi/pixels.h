@@ -1,35 +1,30 @@
-// pixels.h: reading a bitmap's picture and drawing pixels onto any context, for the other
-// parts of the layer (image lists, the default erase).
+// pixels.h: what GDI exports to the parts of the layer above it (image lists, the windows'
+// default erase): a bitmap's pixels, and drawing pixels onto any context. Nothing else of
+// GDI's is theirs to use.
 //
 // Pixels are 0x00RRGGBB, rows from the top, whatever the bitmap's own format: palettized
 // bitmaps are read through their colour table, 16- and 32-bit ones through their masks.
-// Large pictures go row by row (BitmapDib with a RowConverter, DrawRows), so that no
-// whole copy of a picture is made on the way.
+// Pictures go row by row (BitmapDib with a RowConverter, DrawRows), so that no whole copy
+// of a picture is made on the way.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <vector>
 
 #include "gdi/dib.h"
 
 namespace vek::gdi {
 
-struct Picture {
-  int width = 0;                      // pixels
-  int height = 0;                     // pixels
-  std::vector<std::uint32_t> pixels;  // width * height of 0x00RRGGBB, rows from the top
-};
+// `color` as a pixel: 0x00RRGGBB.
+constexpr std::uint32_t ToRgb(COLORREF color) {
+  return std::uint32_t{GetRValue(color)} << 16 | std::uint32_t{GetGValue(color)} << 8 | GetBValue(color);
+}
 
 // The pixels behind `bitmap`, or nullptr for a null, dead or wrong-kind handle. Valid
 // until the bitmap is deleted: use it within the call that asked.
 const Dib* BitmapDib(HBITMAP bitmap);
-
-// The picture of `bitmap` as one block; nothing for a null, dead or wrong-kind handle.
-std::optional<Picture> ReadBitmapPixels(HBITMAP bitmap);
 
 // Gives row `y` (0 is the top) of a picture being drawn: its pixels into `rgb` and, when
 // the drawing is masked, one flag a pixel into `transparent` (nonzero: left as it is).
@@ -41,14 +36,6 @@ using RowSource = std::function<void(int y, std::uint32_t* rgb, std::uint8_t* tr
 // converted to that bitmap's format (nearest table colour for palettized ones). False for a
 // dead handle.
 bool DrawRows(HDC hdc, int x, int y, int width, int height, bool masked, const RowSource& source);
-
-// Draws `picture` with its top-left corner at (x, y) of the context, clipped to the
-// context. Where `transparent` (null, or one byte per pixel) is nonzero the pixel is left as
-// it is. On a surface context drawn pixels are marked drawn; on a memory context they go
-// into its selected bitmap, converted to that bitmap's format (nearest table colour for
-// palettized ones). False for a dead handle or a `transparent` of the wrong size.
-bool DrawPixels(HDC hdc, int x, int y, const Picture& picture,
-                const std::vector<std::uint8_t>* transparent);
 
 // Fills `rect` (context coordinates) with `color`, clipped to the context.
 bool FillSolid(HDC hdc, const RECT& rect, COLORREF color);

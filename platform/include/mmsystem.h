@@ -16,42 +16,10 @@ typedef UINT MCIDEVICEID;  /* a small nonzero number naming an open device */
 
 /* ---- Commands --------------------------------------------------------------------------- */
 
-/* The layer carries out MCI_OPEN, MCI_CLOSE and MCI_PLAY; the other command numbers are
-** known, so that they fail as unsupported rather than unrecognised. */
+/* The layer carries out these three; any other command fails as unsupported. */
 #define MCI_OPEN 0x0803
 #define MCI_CLOSE 0x0804
-#define MCI_ESCAPE 0x0805
 #define MCI_PLAY 0x0806
-#define MCI_SEEK 0x0807
-#define MCI_STOP 0x0808
-#define MCI_PAUSE 0x0809
-#define MCI_INFO 0x080A
-#define MCI_GETDEVCAPS 0x080B
-#define MCI_SPIN 0x080C
-#define MCI_SET 0x080D
-#define MCI_STEP 0x080E
-#define MCI_RECORD 0x080F
-#define MCI_SYSINFO 0x0810
-#define MCI_BREAK 0x0811
-#define MCI_SAVE 0x0813
-#define MCI_STATUS 0x0814
-#define MCI_CUE 0x0830
-#define MCI_REALIZE 0x0840
-#define MCI_WINDOW 0x0841
-#define MCI_PUT 0x0842
-#define MCI_WHERE 0x0843
-#define MCI_FREEZE 0x0844
-#define MCI_UNFREEZE 0x0845
-#define MCI_LOAD 0x0850
-#define MCI_CUT 0x0851
-#define MCI_COPY 0x0852
-#define MCI_PASTE 0x0853
-#define MCI_UPDATE 0x0854
-#define MCI_RESUME 0x0855
-#define MCI_DELETE 0x0856
-
-/* The device identifier that names every open device at once. */
-#define MCI_ALL_DEVICE_ID ((MCIDEVICEID)-1)
 
 /* ---- Flags ------------------------------------------------------------------------------ */
 
@@ -124,11 +92,6 @@ typedef struct tagMCI_PLAY_PARMS {
   DWORD dwFrom;         /* start position (MCI_FROM) */
   DWORD dwTo;           /* end position (MCI_TO) */
 } MCI_PLAY_PARMS, *PMCI_PLAY_PARMS, *LPMCI_PLAY_PARMS;
-
-/* MCI_CLOSE and the other commands that take only a callback. */
-typedef struct tagMCI_GENERIC_PARMS {
-  DWORD_PTR dwCallback; /* window for MCI_NOTIFY */
-} MCI_GENERIC_PARMS, *PMCI_GENERIC_PARMS, *LPMCI_GENERIC_PARMS;
 
 VEK_STATIC_ASSERT(sizeof(MCIDEVICEID) == 4, "MCIDEVICEID is 32 bits");
 VEK_STATIC_ASSERT(sizeof(void *) != 8 || sizeof(MCI_OPEN_PARMSA) == 40,

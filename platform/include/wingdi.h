@@ -41,12 +41,6 @@ typedef struct tagRGBQUAD {
   BYTE rgbReserved; /* 0 */
 } RGBQUAD, *LPRGBQUAD;
 
-typedef struct tagRGBTRIPLE {
-  BYTE rgbtBlue;
-  BYTE rgbtGreen;
-  BYTE rgbtRed;
-} RGBTRIPLE;
-
 /* Compressions of a device-independent bitmap. */
 #define BI_RGB 0
 #define BI_RLE8 1
@@ -77,68 +71,6 @@ typedef struct tagBITMAPINFOHEADER {
   DWORD biClrUsed;      /* colour-table entries, 0 for all 2^biBitCount */
   DWORD biClrImportant; /* unused */
 } BITMAPINFOHEADER, *PBITMAPINFOHEADER, *LPBITMAPINFOHEADER;
-
-typedef LONG FXPT2DOT30;
-typedef struct tagCIEXYZ {
-  FXPT2DOT30 ciexyzX;
-  FXPT2DOT30 ciexyzY;
-  FXPT2DOT30 ciexyzZ;
-} CIEXYZ;
-typedef struct tagCIEXYZTRIPLE {
-  CIEXYZ ciexyzRed;
-  CIEXYZ ciexyzGreen;
-  CIEXYZ ciexyzBlue;
-} CIEXYZTRIPLE;
-
-typedef struct {
-  DWORD bV4Size;          /* 108 */
-  LONG bV4Width;          /* as BITMAPINFOHEADER from here ... */
-  LONG bV4Height;
-  WORD bV4Planes;
-  WORD bV4BitCount;
-  DWORD bV4V4Compression;
-  DWORD bV4SizeImage;
-  LONG bV4XPelsPerMeter;
-  LONG bV4YPelsPerMeter;
-  DWORD bV4ClrUsed;
-  DWORD bV4ClrImportant;  /* ... to here */
-  DWORD bV4RedMask;       /* BI_BITFIELDS: the bits of each channel */
-  DWORD bV4GreenMask;
-  DWORD bV4BlueMask;
-  DWORD bV4AlphaMask;
-  DWORD bV4CSType;        /* colour space, unused */
-  CIEXYZTRIPLE bV4Endpoints;
-  DWORD bV4GammaRed;
-  DWORD bV4GammaGreen;
-  DWORD bV4GammaBlue;
-} BITMAPV4HEADER, *PBITMAPV4HEADER;
-
-typedef struct {
-  DWORD bV5Size;          /* 124; the first 108 bytes as BITMAPV4HEADER */
-  LONG bV5Width;
-  LONG bV5Height;
-  WORD bV5Planes;
-  WORD bV5BitCount;
-  DWORD bV5Compression;
-  DWORD bV5SizeImage;
-  LONG bV5XPelsPerMeter;
-  LONG bV5YPelsPerMeter;
-  DWORD bV5ClrUsed;
-  DWORD bV5ClrImportant;
-  DWORD bV5RedMask;
-  DWORD bV5GreenMask;
-  DWORD bV5BlueMask;
-  DWORD bV5AlphaMask;
-  DWORD bV5CSType;
-  CIEXYZTRIPLE bV5Endpoints;
-  DWORD bV5GammaRed;
-  DWORD bV5GammaGreen;
-  DWORD bV5GammaBlue;
-  DWORD bV5Intent;        /* rendering intent, unused */
-  DWORD bV5ProfileData;   /* colour profile, unused */
-  DWORD bV5ProfileSize;
-  DWORD bV5Reserved;
-} BITMAPV5HEADER, *PBITMAPV5HEADER;
 
 typedef struct tagBITMAPINFO {
   BITMAPINFOHEADER bmiHeader;
@@ -198,9 +130,6 @@ typedef struct tagLOGPALETTE {
 #define RC_DIBTODEV 0x0200
 #define RC_STRETCHBLT 0x0800
 
-/* Objects that GetStockObject gives. */
-#define DEFAULT_PALETTE 15
-
 /* ---- Image loading (LoadImageA) --------------------------------------------------------- */
 
 #define IMAGE_BITMAP 0
@@ -226,7 +155,6 @@ WINBASEAPI HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int
 ** entry count for a palette; with pv NULL it returns the size it would write. */
 WINBASEAPI int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv);
 WINBASEAPI BOOL WINAPI DeleteObject(HGDIOBJ ho);
-WINBASEAPI HGDIOBJ WINAPI GetStockObject(int i);
 WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
 
 /* Device contexts. */
@@ -247,13 +175,10 @@ WINBASEAPI UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT iStart, UINT cEntri
 
 VEK_STATIC_ASSERT(sizeof(BITMAP) == 32, "BITMAP is 32 bytes in a 64-bit process");
 VEK_STATIC_ASSERT(sizeof(RGBQUAD) == 4, "RGBQUAD is 4 bytes");
-VEK_STATIC_ASSERT(sizeof(RGBTRIPLE) == 3, "RGBTRIPLE is 3 bytes");
 VEK_STATIC_ASSERT(sizeof(PALETTEENTRY) == 4, "PALETTEENTRY is 4 bytes");
 VEK_STATIC_ASSERT(sizeof(LOGPALETTE) == 8, "LOGPALETTE is 8 bytes with its first entry");
 VEK_STATIC_ASSERT(sizeof(BITMAPFILEHEADER) == 14, "BITMAPFILEHEADER is 14 bytes");
 VEK_STATIC_ASSERT(sizeof(BITMAPCOREHEADER) == 12, "BITMAPCOREHEADER is 12 bytes");
 VEK_STATIC_ASSERT(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
-VEK_STATIC_ASSERT(sizeof(BITMAPV4HEADER) == 108, "BITMAPV4HEADER is 108 bytes");
-VEK_STATIC_ASSERT(sizeof(BITMAPV5HEADER) == 124, "BITMAPV5HEADER is 124 bytes");
 
 #endif

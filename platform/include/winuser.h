@@ -101,10 +101,6 @@ VEK_STATIC_ASSERT(sizeof(PAINTSTRUCT) == 72, "PAINTSTRUCT is 72 bytes in a 64-bi
 /* WM_SYSKEYDOWN: bit 29 of lParam says Alt was held. */
 #define KF_ALTDOWN 0x2000
 
-/* PeekMessageA: what to do with the message found. */
-#define PM_NOREMOVE 0x0000
-#define PM_REMOVE 0x0001
-
 /* ---- Styles ----------------------------------------------------------------------------- */
 
 #define WS_OVERLAPPED 0x00000000
@@ -196,17 +192,7 @@ VEK_STATIC_ASSERT(sizeof(PAINTSTRUCT) == 72, "PAINTSTRUCT is 72 bytes in a 64-bi
 #define SM_CYSIZEFRAME SM_CYFRAME
 #define SM_CYSMCAPTION 51
 
-#define SW_HIDE 0
-#define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_SHOWNOACTIVATE 4
-#define SW_SHOW 5
-#define SW_MINIMIZE 6
-#define SW_SHOWMINNOACTIVE 7
-#define SW_SHOWNA 8
-#define SW_RESTORE 9
+/* WinMain's show state: the one a program gets when it is started with none named. */
 #define SW_SHOWDEFAULT 10
 
 /* ---- Functions -------------------------------------------------------------------------- */
@@ -223,7 +209,6 @@ WINBASEAPI BOOL WINAPI SystemParametersInfoA(UINT uiAction, UINT uiParam, PVOID 
 WINBASEAPI int WINAPI GetSystemMetrics(int nIndex);
 WINBASEAPI BOOL WINAPI IsWindow(HWND hWnd);
 WINBASEAPI BOOL WINAPI IsWindowVisible(HWND hWnd);
-WINBASEAPI BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
 WINBASEAPI BOOL WINAPI DestroyWindow(HWND hWnd);
 WINBASEAPI HWND WINAPI GetActiveWindow(void);
 
@@ -238,9 +223,6 @@ WINBASEAPI BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT *lpPaint);
 /* Messages. */
 WINBASEAPI BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 WINBASEAPI LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-WINBASEAPI BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
-                                    UINT wRemoveMsg);
-WINBASEAPI BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
 WINBASEAPI BOOL WINAPI TranslateMessage(const MSG *lpMsg);
 WINBASEAPI LRESULT WINAPI DispatchMessageA(const MSG *lpMsg);
 WINBASEAPI void WINAPI PostQuitMessage(int nExitCode);

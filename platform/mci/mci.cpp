@@ -109,19 +109,8 @@ MCIERROR CloseCommand(MCIDEVICEID id, DWORD_PTR flags) {
   return 0;
 }
 
-bool KnownCommand(UINT command) {
-  switch (command) {
-    case MCI_OPEN: case MCI_CLOSE: case MCI_ESCAPE: case MCI_PLAY: case MCI_SEEK: case MCI_STOP:
-    case MCI_PAUSE: case MCI_INFO: case MCI_GETDEVCAPS: case MCI_SPIN: case MCI_SET: case MCI_STEP:
-    case MCI_RECORD: case MCI_SYSINFO: case MCI_BREAK: case MCI_SAVE: case MCI_STATUS: case MCI_CUE:
-    case MCI_REALIZE: case MCI_WINDOW: case MCI_PUT: case MCI_WHERE: case MCI_FREEZE:
-    case MCI_UNFREEZE: case MCI_LOAD: case MCI_CUT: case MCI_COPY: case MCI_PASTE: case MCI_UPDATE:
-    case MCI_RESUME: case MCI_DELETE:
-      return true;
-    default:
-      return false;
-  }
-}
+// Command numbers lie in 0x0800 to 0x0FFF; anything else is not a command at all.
+bool IsCommand(UINT number) { return number >= 0x0800 && number <= 0x0FFF; }
 
 }  // namespace
 }  // namespace vek::mci
@@ -140,12 +129,13 @@ namespace vek::mci {
 namespace {
 
 MCIERROR SendCommand(MCIDEVICEID IDDevice, UINT uMsg, DWORD_PTR fdwCommand, DWORD_PTR dwParam) {
-  if (!KnownCommand(uMsg)) return MCIERR_UNRECOGNIZED_COMMAND;
+  if (!IsCommand(uMsg)) return MCIERR_UNRECOGNIZED_COMMAND;
   if (uMsg == MCI_OPEN) return OpenCommand(fdwCommand, reinterpret_cast<MCI_OPEN_PARMSA*>(dwParam));
   if (uMsg == MCI_CLOSE) return CloseCommand(IDDevice, fdwCommand);
 
   std::shared_ptr<OpenDevice> entry = FindDevice(IDDevice);
   if (!entry) return MCIERR_INVALID_DEVICE_ID;
+  // The device carries out nothing else.
   if (uMsg != MCI_PLAY) return MCIERR_UNSUPPORTED_FUNCTION;
   std::lock_guard lock(entry->commands);
   // The device was closed while this command waited for it.

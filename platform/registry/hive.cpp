@@ -315,8 +315,6 @@ Hive& Hive::Get() {
   return *hive;
 }
 
-Hive::~Hive() { Disconnect(); }
-
 void Hive::UsePath(std::optional<std::string> path) {
   Disconnect();
   override_ = std::move(path);

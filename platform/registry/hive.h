@@ -114,8 +114,6 @@ class Hive {
   LSTATUS CommitOuter();
   void RollbackOuter();
 
-  ~Hive();
-
  private:
   enum Sql : int;
   enum class Identity;

@@ -29,17 +29,12 @@ void MessageQueue::Post(const MSG& message) {
   [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
 }
 
-std::optional<MSG> MessageQueue::Find(HWND hwnd, UINT min, UINT max, bool remove) {
-  const bool all = min == 0 && max == 0;
+std::optional<MSG> MessageQueue::Take() {
   std::lock_guard lock(mutex_);
-  for (auto it = messages_.begin(); it != messages_.end(); ++it) {
-    if (hwnd && it->hwnd != hwnd) continue;
-    if (!all && (it->message < min || it->message > max)) continue;
-    MSG found = *it;
-    if (remove) messages_.erase(it);
-    return found;
-  }
-  return std::nullopt;
+  if (messages_.empty()) return std::nullopt;
+  const MSG oldest = messages_.front();
+  messages_.pop_front();
+  return oldest;
 }
 
 void MessageQueue::DropFor(HWND hwnd) {

@@ -18,9 +18,8 @@ class MessageQueue {
   static MessageQueue& Get();
 
   void Post(const MSG& message);
-  // The first message for `hwnd` (any window when NULL) whose number lies in [min, max]
-  // (all when both are 0), taken out of the queue when `remove`.
-  std::optional<MSG> Find(HWND hwnd, UINT min, UINT max, bool remove);
+  // The oldest message, taken out of the queue.
+  std::optional<MSG> Take();
   // Drops every message for a window that is going away.
   void DropFor(HWND hwnd);
   // Drops everything (tests).

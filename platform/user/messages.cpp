@@ -92,31 +92,24 @@ void WaitForActivity() {
   queue.Drain();
 }
 
-bool InRange(UINT message, UINT min, UINT max) { return (min == 0 && max == 0) || (message >= min && message <= max); }
-
 }  // namespace
 
 bool FetchMessage(const Fetch& fetch, MSG* message) {
   MessageQueue& queue = MessageQueue::Get();
   for (;;) {
     PumpDisplay();
-    while (auto found = queue.Find(fetch.hwnd, fetch.min, fetch.max, fetch.remove)) {
+    while (auto found = queue.Take()) {
       // A message for a window destroyed after it was posted is dropped.
-      if (found->hwnd && !Lookup(found->hwnd)) {
-        if (!fetch.remove) queue.DropFor(found->hwnd);
-        continue;
-      }
+      if (found->hwnd && !Lookup(found->hwnd)) continue;
       *message = *found;
       return true;
     }
-    if (InRange(WM_PAINT, fetch.min, fetch.max)) {
-      if (const HWND hwnd = WindowToPaint(fetch.hwnd)) {
-        *message = MSG{};
-        message->hwnd = hwnd;
-        message->message = WM_PAINT;
-        message->time = Milliseconds();
-        return true;
-      }
+    if (const HWND hwnd = WindowToPaint()) {
+      *message = MSG{};
+      message->hwnd = hwnd;
+      message->message = WM_PAINT;
+      message->time = Milliseconds();
+      return true;
     }
     if (!fetch.wait || (fetch.stop_if_display_lost && DisplayLost())) return false;
     WaitForActivity();
@@ -143,32 +136,6 @@ WINBASEAPI LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARA
     const vek::user::Window* window = Lookup(hWnd);
     if (!window || !window->proc) return 0;
     return window->proc(hWnd, Msg, wParam, lParam);
-  });
-}
-
-WINBASEAPI BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
-                                    UINT wRemoveMsg) {
-  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
-    if (!lpMsg) return FALSE;
-    vek::user::Fetch fetch;
-    fetch.hwnd = hWnd;
-    fetch.min = wMsgFilterMin;
-    fetch.max = wMsgFilterMax;
-    fetch.remove = (wRemoveMsg & PM_REMOVE) != 0;
-    fetch.wait = false;
-    return vek::user::FetchMessage(fetch, lpMsg);
-  });
-}
-
-WINBASEAPI BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
-  return vek::NoThrow<BOOL>(-1, [&]() -> BOOL {
-    if (!lpMsg || (hWnd && !Lookup(hWnd))) return -1;
-    vek::user::Fetch fetch;
-    fetch.hwnd = hWnd;
-    fetch.min = wMsgFilterMin;
-    fetch.max = wMsgFilterMax;
-    vek::user::FetchMessage(fetch, lpMsg);
-    return lpMsg->message != WM_QUIT;
   });
 }
 

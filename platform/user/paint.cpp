@@ -44,9 +44,8 @@ void Invalidate(Window& window, const RECT* area, bool erase) {
 
 void InvalidateWhole(Window& window, bool erase) { Invalidate(window, nullptr, erase); }
 
-HWND WindowToPaint(HWND hwnd) {
+HWND WindowToPaint() {
   for (HWND candidate : TopLevelWindows()) {
-    if (hwnd && candidate != hwnd) continue;
     const Window* window = Lookup(candidate);
     if (window && window->visible && window->invalid) return candidate;
   }

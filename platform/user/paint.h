@@ -14,8 +14,7 @@ namespace vek::user {
 // Invalidates the whole client area.
 void InvalidateWhole(Window& window, bool erase);
 
-// The front-most visible window (among `hwnd` alone, when not NULL) with something to
-// repaint, or NULL.
-HWND WindowToPaint(HWND hwnd);
+// The front-most visible window with something to repaint, or NULL.
+HWND WindowToPaint();
 
 }  // namespace vek::user

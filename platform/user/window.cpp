@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 
+#include "gdi/palette_changes.h"
 #include "gdi/surface_dc.h"
 #include "kernel/handles.h"
 #include "kernel/no_throw.h"
@@ -14,7 +15,6 @@
 #include "user/frame.h"
 #include "user/message_queue.h"
 #include "user/paint.h"
-#include "user/window_list.h"
 
 namespace vek::user {
 namespace {
@@ -46,6 +46,12 @@ drivers::WindowSpec SpecOf(const Window& window) {
   return drivers::WindowSpec{window.window_rect, window.style, window.ex_style};
 }
 
+// Every live top-level window hears that the system palette changed, one after another.
+void SendPaletteChanged(HWND changer) {
+  for (HWND hwnd : TopLevelWindows())
+    if (IsWindow(hwnd)) SendMessageA(hwnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(changer), 0);
+}
+
 }  // namespace
 
 HWND CreateTopLevelWindow(DWORD style, DWORD ex_style, const RECT& requested, WNDPROC proc) {
@@ -63,6 +69,8 @@ HWND CreateTopLevelWindow(DWORD style, DWORD ex_style, const RECT& requested, WN
   if (window->display_id == 0) return nullptr;
   const HWND hwnd = ToHandle<HWND>(Table().Add(std::move(window)));
   ZOrder().insert(ZOrder().begin(), hwnd);
+  // Until there is a window, no one is to be told of palette changes.
+  gdi::SetPaletteChangedHook(&SendPaletteChanged);
   return hwnd;
 }
 
@@ -154,11 +162,6 @@ void Present(const Window& window) {
   if (drivers::DisplayDriver* display = OpenedDisplay()) display->Present(window.display_id, window.surface);
 }
 
-void SendToTopLevelWindows(UINT message, WPARAM wparam, LPARAM lparam) {
-  for (HWND hwnd : TopLevelWindows())
-    if (IsWindow(hwnd)) SendMessageA(hwnd, message, wparam, lparam);
-}
-
 }  // namespace vek::user
 
 using vek::user::Lookup;
@@ -168,28 +171,6 @@ WINBASEAPI BOOL WINAPI IsWindow(HWND hWnd) { return Lookup(hWnd) != nullptr; }
 WINBASEAPI BOOL WINAPI IsWindowVisible(HWND hWnd) {
   const vek::user::Window* window = Lookup(hWnd);
   return window && window->visible;
-}
-
-WINBASEAPI BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
-  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
-    const vek::user::Window* window = Lookup(hWnd);
-    if (!window) return FALSE;
-    const BOOL was_visible = window->visible;
-    switch (nCmdShow) {
-      case SW_HIDE:
-        vek::user::HideTopLevel(hWnd);
-        break;
-      case SW_SHOWNOACTIVATE:
-      case SW_SHOWNA:
-      case SW_SHOWMINNOACTIVE:
-        vek::user::ShowTopLevel(hWnd, false, false);
-        break;
-      default:
-        vek::user::ShowTopLevel(hWnd, true, false);
-        break;
-    }
-    return was_visible;
-  });
 }
 
 WINBASEAPI BOOL WINAPI DestroyWindow(HWND hWnd) {

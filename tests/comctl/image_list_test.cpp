@@ -14,6 +14,7 @@
 #include "gdi/bmp_file.h"
 #include "gdi/objects.h"
 #include "gdi/pixels.h"
+#include "gdi/testing.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ struct Target {
     DeleteDC(dc);
     DeleteObject(bitmap);
   }
-  std::vector<std::uint32_t> Pixels() const { return vek::gdi::ReadBitmapPixels(bitmap)->pixels; }
+  std::vector<std::uint32_t> Pixels() const { return vek::testing::ReadBitmapPixels(bitmap)->pixels; }
 };
 
 RGBQUAD Quad(std::uint32_t rgb) {
@@ -109,7 +110,7 @@ TEST_F(ImageLists, MaskByDepth) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << " bits, mask " << std::hex << c.mask);
     HBITMAP bitmap = Picture(FourByTwo(c.bits));
-    const auto source = vek::gdi::ReadBitmapPixels(bitmap)->pixels;
+    const auto source = vek::testing::ReadBitmapPixels(bitmap)->pixels;
     const std::uint32_t mask_rgb = c.mask == CLR_DEFAULT
                                        ? source[0]
                                        : (GetRValue(c.mask) << 16 | GetGValue(c.mask) << 8 | GetBValue(c.mask));
@@ -136,7 +137,7 @@ TEST_F(ImageLists, MaskByDepth) {
 TEST_F(ImageLists, DrawStyles) {
   HBITMAP bitmap = Picture(FourByTwo(24));
   constexpr std::uint32_t kBlue = 0x0000FF;
-  const std::vector<std::uint32_t> source = vek::gdi::ReadBitmapPixels(bitmap)->pixels;
+  const std::vector<std::uint32_t> source = vek::testing::ReadBitmapPixels(bitmap)->pixels;
   auto with = [&](std::uint32_t fill) {
     auto out = source;
     for (auto& p : out) if (p == kWhite) p = fill;
@@ -171,7 +172,7 @@ TEST_F(ImageLists, DrawStyles) {
 // its place and nothing else changes.
 TEST_F(ImageLists, Clipping) {
   HBITMAP bitmap = Picture(FourByTwo(24));
-  const auto source = vek::gdi::ReadBitmapPixels(bitmap)->pixels;
+  const auto source = vek::testing::ReadBitmapPixels(bitmap)->pixels;
   HIMAGELIST list = ImageList_Create(4, 2, ILC_COLOR24, 1, 0);
   ImageList_AddMasked(list, bitmap, CLR_NONE);
   constexpr int kW = 5, kH = 3;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bmp_builder.h"
+#include "gdi/objects.h"
 #include "gdi/testing.h"
 #include "screen.h"
 
@@ -78,7 +79,7 @@ TEST(GdiObjects, StaleAndWrongKindHandlesFail) {
   EXPECT_EQ(GetObjectA(picture, sizeof record, &record), 0);
   EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 0);
   EXPECT_EQ(GetDIBColorTable(dc, 0, 2, table), 0u);
-  EXPECT_EQ(SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE), nullptr);
+  EXPECT_EQ(SelectPalette(dc, vek::gdi::StockPalette(), FALSE), nullptr);
   EXPECT_EQ(RealizePalette(dc), GDI_ERROR);
   EXPECT_EQ(CreateCompatibleDC(dc), nullptr);
   EXPECT_EQ(CreateHalftonePalette(dc), nullptr);
@@ -87,7 +88,7 @@ TEST(GdiObjects, StaleAndWrongKindHandlesFail) {
   EXPECT_EQ(SelectObject(live, picture), nullptr);
   EXPECT_EQ(SelectPalette(live, palette, FALSE), nullptr);
   EXPECT_FALSE(DeleteObject(live)) << "a context is not a GDI object";
-  EXPECT_FALSE(DeleteDC(reinterpret_cast<HDC>(GetStockObject(DEFAULT_PALETTE)))) << "nor a palette a context";
+  EXPECT_FALSE(DeleteDC(reinterpret_cast<HDC>(vek::gdi::StockPalette()))) << "nor a palette a context";
   EXPECT_EQ(GetObjectA(reinterpret_cast<HANDLE>(live), sizeof record, &record), 0);
   EXPECT_TRUE(DeleteDC(live));
 }
@@ -101,7 +102,7 @@ TEST(GdiObjects, PaletteSelectionAndDeletion) {
   HDC a = CreateCompatibleDC(nullptr);
   HDC b = CreateCompatibleDC(nullptr);
   HPALETTE palette = TwoEntryPalette();
-  HGDIOBJ stock = GetStockObject(DEFAULT_PALETTE);
+  HGDIOBJ stock = vek::gdi::StockPalette();
   EXPECT_EQ(SelectPalette(a, palette, FALSE), stock);
   EXPECT_EQ(SelectPalette(b, palette, TRUE), stock);
   EXPECT_EQ(vek::testing::PaletteSelections(palette), 2);

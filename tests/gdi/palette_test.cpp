@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "gdi/objects.h"
 #include "gdi/testing.h"
 #include "screen.h"
 
@@ -60,7 +61,7 @@ TEST(Palettes, RealizationByDepth) {
     EXPECT_EQ((GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) != 0, c.maps);
     EXPECT_EQ(Realize(dc, palette, true), c.maps ? 16u : 0u);
     EXPECT_EQ(Realize(dc, palette, true), 0u);
-    SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), TRUE);
+    SelectPalette(dc, vek::gdi::StockPalette(), TRUE);
     DeleteDC(dc);
     DeleteObject(palette);
   }
@@ -96,7 +97,7 @@ TEST(Palettes, ForegroundTakesOverBackgroundUsesWhatIsFree) {
   EXPECT_EQ(Realize(dc, a, false), 1u) << "only a's first colour lost its entry";
   EXPECT_TRUE(Same(SystemColors(dc)[10], PALETTEENTRY{2, 4, 6, 0})) << "a background one takes nothing";
 
-  SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), TRUE);
+  SelectPalette(dc, vek::gdi::StockPalette(), TRUE);
   DeleteDC(dc);
   DeleteObject(a);
   DeleteObject(b);
@@ -126,7 +127,7 @@ TEST(Palettes, DisplayIsGivenTheSystemPalette) {
   EXPECT_TRUE(Same(screen.Palette()[10], colors[0]));
   EXPECT_EQ(Realize(dc, palette, true), 0u);
   EXPECT_EQ(screen.PaletteUpdates(), before + 1) << "nothing changed, nothing given";
-  SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), TRUE);
+  SelectPalette(dc, vek::gdi::StockPalette(), TRUE);
   DeleteDC(dc);
   DeleteObject(palette);
 }

@@ -58,6 +58,7 @@ TEST_F(MciTest, RefusesWhatItDoesNotCarryOut) {
   MCI_PLAY_PARMS play{reinterpret_cast<DWORD_PTR>(window_), 0, 10};
   const auto block = [](auto& parms) { return reinterpret_cast<DWORD_PTR>(&parms); };
   constexpr DWORD_PTR kTypeElement = MCI_OPEN_TYPE | MCI_OPEN_ELEMENT;
+  constexpr UINT kSeek = 0x0807, kStop = 0x0808, kStatus = 0x0814;  // commands of other devices
   struct Case {
     const char* name;
     MCIDEVICEID device;
@@ -81,9 +82,11 @@ TEST_F(MciTest, RefusesWhatItDoesNotCarryOut) {
       {"play on device 0", 0, MCI_PLAY, MCI_NOTIFY, block(play), MCIERR_INVALID_DEVICE_ID},
       {"close with notify", id, MCI_CLOSE, MCI_NOTIFY, block(play), MCIERR_UNSUPPORTED_FUNCTION},
       {"close of no device", 7, MCI_CLOSE, 0, 0, MCIERR_INVALID_DEVICE_ID},
-      {"stop", id, MCI_STOP, 0, 0, MCIERR_UNSUPPORTED_FUNCTION},
-      {"status", id, MCI_STATUS, 0, 0, MCIERR_UNSUPPORTED_FUNCTION},
-      {"seek", id, MCI_SEEK, 0, 0, MCIERR_UNSUPPORTED_FUNCTION},
+      {"stop", id, kStop, 0, 0, MCIERR_UNSUPPORTED_FUNCTION},
+      {"status", id, kStatus, 0, 0, MCIERR_UNSUPPORTED_FUNCTION},
+      {"seek", id, kSeek, 0, 0, MCIERR_UNSUPPORTED_FUNCTION},
+      {"the last command number", id, 0x0FFF, 0, 0, MCIERR_UNSUPPORTED_FUNCTION},
+      {"just below the commands", id, 0x07FF, 0, 0, MCIERR_UNRECOGNIZED_COMMAND},
       {"not a command", id, 0x1234, 0, 0, MCIERR_UNRECOGNIZED_COMMAND},
   };
   for (const Case& c : cases) {

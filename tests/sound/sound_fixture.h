@@ -12,6 +12,7 @@
 #include "drivers/memory/screen.h"
 #include "drivers/memory/sound.h"
 #include "mci/testing.h"
+#include "user/messages.h"
 #include "user/testing.h"
 #include "wave_builder.h"
 
@@ -51,11 +52,18 @@ class SoundFixture : public ::testing::Test {
   }
   static MCIERROR Close(MCIDEVICEID id) { return mciSendCommandA(id, MCI_CLOSE, 0, 0); }
 
-  // The MM_MCINOTIFY messages waiting for the window, taken from its queue.
+  // The MM_MCINOTIFY messages waiting for the window, taken from the queue; whatever else
+  // is waiting is dispatched.
   std::vector<Notification> Notifications() const {
     std::vector<Notification> out;
     MSG msg{};
-    while (PeekMessageA(&msg, window_, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE)) out.emplace_back(msg.wParam, msg.lParam);
+    while (vek::user::FetchMessage(vek::user::Fetch{.wait = false}, &msg)) {
+      if (msg.hwnd == window_ && msg.message == MM_MCINOTIFY) {
+        out.emplace_back(msg.wParam, msg.lParam);
+      } else {
+        DispatchMessageA(&msg);
+      }
+    }
     return out;
   }
 

@@ -9,6 +9,7 @@
 
 #include "drivers/memory/screen.h"
 #include "gdi/testing.h"
+#include "user/messages.h"
 #include "user/testing.h"
 
 namespace user_test {
@@ -40,6 +41,22 @@ inline std::vector<std::pair<UINT, WPARAM>> Picked(std::initializer_list<UINT> w
 inline LRESULT CALLBACK JournaledProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   Journal().push_back(Logged{hwnd, message, wparam, lparam});
   return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// Shows a window, activating it or not, or hides it, as SetWindowPos does.
+inline void Show(HWND hwnd, bool activate) {
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | (activate ? 0 : SWP_NOACTIVATE));
+}
+inline void Hide(HWND hwnd) { SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_HIDEWINDOW); }
+
+// The next message, as the modal loop takes it; false when none is waiting.
+inline bool NextMessage(MSG* message) { return vek::user::FetchMessage(vek::user::Fetch{.wait = false}, message); }
+
+// Dispatches every message waiting, without waiting for more.
+inline void DispatchWaiting() {
+  MSG m{};
+  while (NextMessage(&m)) DispatchMessageA(&m);
 }
 
 class ScreenTest : public ::testing::Test {

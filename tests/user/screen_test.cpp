@@ -20,8 +20,8 @@ void Fill(HDC dc, RECT r, COLORREF colour) { ASSERT_TRUE(vek::gdi::FillSolid(dc,
 TEST_F(WindowTest, ShownWindowsCoverOnlyWhatTheyDrew) {
   const HWND lower = MakeWindow(WS_POPUP, RECT{100, 100, 140, 140});
   const HWND upper = MakeWindow(WS_POPUP, RECT{120, 100, 160, 140});
-  ShowWindow(lower, SW_SHOWNOACTIVATE);
-  ShowWindow(upper, SW_SHOWNOACTIVATE);
+  Show(lower, false);
+  Show(upper, false);
   HDC dc = GetDC(lower);
   Fill(dc, RECT{0, 0, 40, 40}, RGB(255, 0, 0));
   ReleaseDC(lower, dc);
@@ -44,7 +44,7 @@ TEST_F(WindowTest, ShownWindowsCoverOnlyWhatTheyDrew) {
     const std::uint32_t expected = p.shows == 1 ? MemoryScreen::Background(p.x, p.y) : p.shows;
     EXPECT_EQ(screen().Pixel(p.x, p.y), expected) << p.x << "," << p.y;
   }
-  ShowWindow(lower, SW_HIDE);
+  Hide(lower);
   EXPECT_EQ(screen().Pixel(100, 100), MemoryScreen::Background(100, 100));
 }
 
@@ -54,7 +54,7 @@ TEST_F(WindowTest, ShownWindowsCoverOnlyWhatTheyDrew) {
 TEST_F(WindowTest, ContextsAndTheirRelease) {
   const HWND framed = MakeWindow(WS_POPUP | WS_BORDER, RECT{10, 10, 30, 30});
   const HWND other = MakeWindow(WS_POPUP, RECT{50, 50, 60, 60});
-  ShowWindow(framed, SW_SHOWNOACTIVATE);
+  Show(framed, false);
 
   HDC client = GetDC(framed);
   Fill(client, RECT{0, 0, 1, 1}, RGB(1, 2, 3));
@@ -78,23 +78,19 @@ TEST_F(WindowTest, ContextsAndTheirRelease) {
 // as WM_ACTIVATE in order; a window that is destroyed while active loses activation first.
 TEST_F(WindowTest, ActivationFromTheDisplay) {
   const HWND window = MakeWindow(WS_POPUP, RECT{0, 0, 20, 20});
-  ShowWindow(window, SW_SHOWNORMAL);
+  Show(window, true);
   HDC dc = GetDC(window);
   Fill(dc, RECT{0, 0, 20, 20}, RGB(9, 9, 9));
   ReleaseDC(window, dc);
-  MSG m{};
-  const auto pump = [&] {
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-  };
-  pump();
+  DispatchWaiting();
   screen().ActivateOtherApplication();
-  pump();
+  DispatchWaiting();
   screen().ReturnToApplication();
-  pump();
+  DispatchWaiting();
   screen().ActivateOtherApplication();
-  pump();
+  DispatchWaiting();
   screen().Click(5, 5);
-  pump();
+  DispatchWaiting();
   DestroyWindow(window);
 
   const std::vector<std::pair<UINT, WPARAM>> expected = {
@@ -108,13 +104,12 @@ TEST_F(WindowTest, ActivationFromTheDisplay) {
 // is asked to paint and, through BeginPaint, to erase.
 TEST_F(WindowTest, ExposureRepaints) {
   const HWND window = MakeWindow(WS_POPUP, RECT{0, 0, 20, 20});
-  ShowWindow(window, SW_SHOWNOACTIVATE);
-  MSG m{};
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  Show(window, false);
+  DispatchWaiting();
   Journal().clear();
 
   screen().Expose(vek::testing::DisplayWindowOf(window));
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  DispatchWaiting();
   const std::vector<std::pair<UINT, WPARAM>> painted = {{WM_PAINT, 0}};
   EXPECT_EQ(Picked({WM_PAINT}), painted);
   EXPECT_EQ(Picked({WM_ERASEBKGND}).size(), 1u);
