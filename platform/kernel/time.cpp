@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include "kernel/clock.h"
+#include "kernel/system_calls.h"
 
 namespace vek::kernel {
 namespace {
@@ -78,7 +79,7 @@ CivilDate DateFromDays(std::int64_t days) {
 
 std::uint64_t RealClockCount() {
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  os::ClockGettime(CLOCK_REALTIME, &now);
   const std::int64_t seconds = static_cast<std::int64_t>(now.tv_sec) + kSecondsFrom1601To1970;
   // A clock set before 1601 or past the last valid count reads as the nearest valid instant.
   if (seconds < 0) return 0;
