@@ -2,15 +2,22 @@
 //
 // SQLite's unix file system takes a replacement for each of its system calls by name
 // (sqlite3_vfs::xSetSystemCall); the calls below are those it shares with the table, with
-// the types SQLite gives them. The rest (fcntl locks, fsync, mmap) stay SQLite's own.
+// the types SQLite gives them. A build of SQLite may read and write with pread64 and
+// pwrite64, which on this 64-bit system are pread and pwrite. The rest (fcntl locks,
+// fsync, mmap) stay SQLite's own.
 #include "registry/sqlite_system_calls.h"
 
 #include <sqlite3.h>
+#include <sys/types.h>
+
+#include <type_traits>
 
 #include "kernel/system_calls.h"
 
 namespace vek::registry {
 namespace {
+
+static_assert(std::is_same_v<off_t, off64_t>, "pread64 and pread take the same offset");
 
 struct Routed {
   const char* name;           // SQLite's name for the call, the C library's
@@ -33,6 +40,7 @@ void RouteSqliteSystemCalls() {
         {"read", Entry(&os::Read)},           {"pread", Entry(&os::Pread)},
         {"write", Entry(&os::Write)},         {"pwrite", Entry(&os::Pwrite)},
         {"fchmod", Entry(&os::Fchmod)},       {"unlink", Entry(&os::Unlink)},
+        {"pread64", Entry(&os::Pread)},       {"pwrite64", Entry(&os::Pwrite)},
         {"mkdir", Entry(&os::Mkdir)},         {"readlink", Entry(&os::Readlink)},
     };
     sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
