@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,7 +37,7 @@ struct SystemCall {
 };
 
 enum Index { kOpen, kClose, kRead, kPread, kWrite, kPwrite, kFstat, kStat, kFtruncate, kFchmod, kChmod,
-             kMkdir, kUnlink, kAccess, kReadlink, kClockGettime, kDlopen, kDlsym, kDlclose };
+             kMkdir, kUnlink, kAccess, kReadlink, kClockGettime, kEventfd, kPoll, kDlopen, kDlsym, kDlclose };
 
 SystemCall table[] = {
     {"open", Standard<&Open>(&StandardOpen)},
@@ -55,6 +56,8 @@ SystemCall table[] = {
     {"access", Standard<&Access>(&::access)},
     {"readlink", Standard<&Readlink>(&::readlink)},
     {"clock_gettime", Standard<&ClockGettime>(&::clock_gettime)},
+    {"eventfd", Standard<&Eventfd>(&::eventfd)},
+    {"poll", Standard<&Poll>(&::poll)},
     {"dlopen", Standard<&Dlopen>(&::dlopen)},
     {"dlsym", Standard<&Dlsym>(&::dlsym)},
     {"dlclose", Standard<&Dlclose>(&::dlclose)},
@@ -133,6 +136,10 @@ ssize_t Readlink(const char* path, char* buffer, std::size_t size) {
   return Retried([&] { return Current<kReadlink, &Readlink>()(path, buffer, size); });
 }
 int ClockGettime(clockid_t clock, timespec* now) { return Current<kClockGettime, &ClockGettime>()(clock, now); }
+int Eventfd(unsigned int initial, int flags) { return Current<kEventfd, &Eventfd>()(initial, flags); }
+int Poll(pollfd* fds, nfds_t count, int timeout) {
+  return Retried([&] { return Current<kPoll, &Poll>()(fds, count, timeout); });
+}
 void* Dlopen(const char* file, int flags) { return Current<kDlopen, &Dlopen>()(file, flags); }
 void* Dlsym(void* module, const char* symbol) { return Current<kDlsym, &Dlsym>()(module, symbol); }
 int Dlclose(void* module) { return Current<kDlclose, &Dlclose>()(module); }

@@ -12,6 +12,7 @@
 // descriptor even then.
 #pragma once
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -39,6 +40,8 @@ int Unlink(const char* path);
 int Access(const char* path, int mode);
 ssize_t Readlink(const char* path, char* buffer, std::size_t size);
 int ClockGettime(clockid_t clock, timespec* now);
+int Eventfd(unsigned int initial, int flags);
+int Poll(pollfd* fds, nfds_t count, int timeout);
 void* Dlopen(const char* file, int flags);
 void* Dlsym(void* module, const char* symbol);
 int Dlclose(void* module);

@@ -88,6 +88,8 @@ const Entry kEntries[] = {
     {"access", Hook<&vek::os::Access>(), false},
     {"readlink", Hook<&vek::os::Readlink>(), false},
     {"clock_gettime", Hook<&vek::os::ClockGettime>(), false},
+    {"eventfd", Hook<&vek::os::Eventfd>(), false},
+    {"poll", Hook<&vek::os::Poll>(), false},
     {"dlopen", Hook<&vek::os::Dlopen>(), false},
     {"dlsym", Hook<&vek::os::Dlsym>(), false},
     {"dlclose", Hook<&vek::os::Dlclose>(), false},
