@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <iterator>
 
 namespace vek::os {
 namespace {
@@ -36,47 +35,48 @@ struct SystemCall {
   std::atomic<AnyCall> current{};  // what the layer calls now (standard when null)
 };
 
-enum Index { kOpen, kClose, kRead, kPread, kWrite, kPwrite, kFstat, kStat, kFtruncate, kFchmod, kChmod,
-             kMkdir, kUnlink, kAccess, kReadlink, kClockGettime, kEventfd, kPoll, kDlopen, kDlsym, kDlclose };
+SystemCall open_call{"open", Standard<&Open>(&StandardOpen)};
+SystemCall close_call{"close", Standard<&Close>(&::close)};
+SystemCall read_call{"read", Standard<&Read>(&::read)};
+SystemCall pread_call{"pread", Standard<&Pread>(&::pread)};
+SystemCall write_call{"write", Standard<&Write>(&::write)};
+SystemCall pwrite_call{"pwrite", Standard<&Pwrite>(&::pwrite)};
+SystemCall fstat_call{"fstat", Standard<&Fstat>(&::fstat)};
+SystemCall stat_call{"stat", Standard<&Stat>(&::stat)};
+SystemCall ftruncate_call{"ftruncate", Standard<&Ftruncate>(&::ftruncate)};
+SystemCall fchmod_call{"fchmod", Standard<&Fchmod>(&::fchmod)};
+SystemCall chmod_call{"chmod", Standard<&Chmod>(&::chmod)};
+SystemCall mkdir_call{"mkdir", Standard<&Mkdir>(&::mkdir)};
+SystemCall unlink_call{"unlink", Standard<&Unlink>(&::unlink)};
+SystemCall access_call{"access", Standard<&Access>(&::access)};
+SystemCall readlink_call{"readlink", Standard<&Readlink>(&::readlink)};
+SystemCall clock_gettime_call{"clock_gettime", Standard<&ClockGettime>(&::clock_gettime)};
+SystemCall eventfd_call{"eventfd", Standard<&Eventfd>(&::eventfd)};
+SystemCall poll_call{"poll", Standard<&Poll>(&::poll)};
+SystemCall dlopen_call{"dlopen", Standard<&Dlopen>(&::dlopen)};
+SystemCall dlsym_call{"dlsym", Standard<&Dlsym>(&::dlsym)};
+SystemCall dlclose_call{"dlclose", Standard<&Dlclose>(&::dlclose)};
 
-SystemCall table[] = {
-    {"open", Standard<&Open>(&StandardOpen)},
-    {"close", Standard<&Close>(&::close)},
-    {"read", Standard<&Read>(&::read)},
-    {"pread", Standard<&Pread>(&::pread)},
-    {"write", Standard<&Write>(&::write)},
-    {"pwrite", Standard<&Pwrite>(&::pwrite)},
-    {"fstat", Standard<&Fstat>(&::fstat)},
-    {"stat", Standard<&Stat>(&::stat)},
-    {"ftruncate", Standard<&Ftruncate>(&::ftruncate)},
-    {"fchmod", Standard<&Fchmod>(&::fchmod)},
-    {"chmod", Standard<&Chmod>(&::chmod)},
-    {"mkdir", Standard<&Mkdir>(&::mkdir)},
-    {"unlink", Standard<&Unlink>(&::unlink)},
-    {"access", Standard<&Access>(&::access)},
-    {"readlink", Standard<&Readlink>(&::readlink)},
-    {"clock_gettime", Standard<&ClockGettime>(&::clock_gettime)},
-    {"eventfd", Standard<&Eventfd>(&::eventfd)},
-    {"poll", Standard<&Poll>(&::poll)},
-    {"dlopen", Standard<&Dlopen>(&::dlopen)},
-    {"dlsym", Standard<&Dlsym>(&::dlsym)},
-    {"dlclose", Standard<&Dlclose>(&::dlclose)},
+// Every entry, for finding one by name.
+SystemCall* const table[] = {
+    &open_call, &close_call, &read_call, &pread_call, &write_call, &pwrite_call, &fstat_call,
+    &stat_call, &ftruncate_call, &fchmod_call, &chmod_call, &mkdir_call, &unlink_call, &access_call,
+    &readlink_call, &clock_gettime_call, &eventfd_call, &poll_call, &dlopen_call, &dlsym_call,
+    &dlclose_call,
 };
-static_assert(std::size(table) == kDlclose + 1);
 
 SystemCall* Find(const char* name) {
-  for (SystemCall& entry : table) {
-    if (std::strcmp(entry.name, name) == 0) return &entry;
+  for (SystemCall* entry : table) {
+    if (std::strcmp(entry->name, name) == 0) return entry;
   }
   return nullptr;
 }
 
-// The entry `index` as the function type of its call; `Call` is that call, whose type the
-// entry has.
-template <Index index, auto Call>
+// What `entry` holds now, as the type of `Call`, the call it is the entry of.
+template <SystemCall& entry, auto Call>
 auto Current() {
-  const AnyCall current = table[index].current.load(std::memory_order_acquire);
-  return reinterpret_cast<decltype(Call)>(current ? current : table[index].standard);
+  const AnyCall current = entry.current.load(std::memory_order_acquire);
+  return reinterpret_cast<decltype(Call)>(current ? current : entry.standard);
 }
 
 // Calls `call` again while it fails with EINTR.
@@ -93,56 +93,56 @@ auto Retried(Call call) {
 // ---- The calls ------------------------------------------------------------------------------
 
 int Open(const char* path, int flags, int mode) {
-  return Retried([&] { return Current<kOpen, &Open>()(path, flags, mode); });
+  return Retried([&] { return Current<open_call, &Open>()(path, flags, mode); });
 }
-int Close(int fd) { return Current<kClose, &Close>()(fd); }
+int Close(int fd) { return Current<close_call, &Close>()(fd); }
 ssize_t Read(int fd, void* buffer, std::size_t count) {
-  return Retried([&] { return Current<kRead, &Read>()(fd, buffer, count); });
+  return Retried([&] { return Current<read_call, &Read>()(fd, buffer, count); });
 }
 ssize_t Pread(int fd, void* buffer, std::size_t count, off_t offset) {
-  return Retried([&] { return Current<kPread, &Pread>()(fd, buffer, count, offset); });
+  return Retried([&] { return Current<pread_call, &Pread>()(fd, buffer, count, offset); });
 }
 ssize_t Write(int fd, const void* buffer, std::size_t count) {
-  return Retried([&] { return Current<kWrite, &Write>()(fd, buffer, count); });
+  return Retried([&] { return Current<write_call, &Write>()(fd, buffer, count); });
 }
 ssize_t Pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
-  return Retried([&] { return Current<kPwrite, &Pwrite>()(fd, buffer, count, offset); });
+  return Retried([&] { return Current<pwrite_call, &Pwrite>()(fd, buffer, count, offset); });
 }
 int Fstat(int fd, struct stat* info) {
-  return Retried([&] { return Current<kFstat, &Fstat>()(fd, info); });
+  return Retried([&] { return Current<fstat_call, &Fstat>()(fd, info); });
 }
 int Stat(const char* path, struct stat* info) {
-  return Retried([&] { return Current<kStat, &Stat>()(path, info); });
+  return Retried([&] { return Current<stat_call, &Stat>()(path, info); });
 }
 int Ftruncate(int fd, off_t length) {
-  return Retried([&] { return Current<kFtruncate, &Ftruncate>()(fd, length); });
+  return Retried([&] { return Current<ftruncate_call, &Ftruncate>()(fd, length); });
 }
 int Fchmod(int fd, mode_t mode) {
-  return Retried([&] { return Current<kFchmod, &Fchmod>()(fd, mode); });
+  return Retried([&] { return Current<fchmod_call, &Fchmod>()(fd, mode); });
 }
 int Chmod(const char* path, mode_t mode) {
-  return Retried([&] { return Current<kChmod, &Chmod>()(path, mode); });
+  return Retried([&] { return Current<chmod_call, &Chmod>()(path, mode); });
 }
 int Mkdir(const char* path, mode_t mode) {
-  return Retried([&] { return Current<kMkdir, &Mkdir>()(path, mode); });
+  return Retried([&] { return Current<mkdir_call, &Mkdir>()(path, mode); });
 }
 int Unlink(const char* path) {
-  return Retried([&] { return Current<kUnlink, &Unlink>()(path); });
+  return Retried([&] { return Current<unlink_call, &Unlink>()(path); });
 }
 int Access(const char* path, int mode) {
-  return Retried([&] { return Current<kAccess, &Access>()(path, mode); });
+  return Retried([&] { return Current<access_call, &Access>()(path, mode); });
 }
 ssize_t Readlink(const char* path, char* buffer, std::size_t size) {
-  return Retried([&] { return Current<kReadlink, &Readlink>()(path, buffer, size); });
+  return Retried([&] { return Current<readlink_call, &Readlink>()(path, buffer, size); });
 }
-int ClockGettime(clockid_t clock, timespec* now) { return Current<kClockGettime, &ClockGettime>()(clock, now); }
-int Eventfd(unsigned int initial, int flags) { return Current<kEventfd, &Eventfd>()(initial, flags); }
+int ClockGettime(clockid_t clock, timespec* now) { return Current<clock_gettime_call, &ClockGettime>()(clock, now); }
+int Eventfd(unsigned int initial, int flags) { return Current<eventfd_call, &Eventfd>()(initial, flags); }
 int Poll(pollfd* fds, nfds_t count, int timeout) {
-  return Retried([&] { return Current<kPoll, &Poll>()(fds, count, timeout); });
+  return Retried([&] { return Current<poll_call, &Poll>()(fds, count, timeout); });
 }
-void* Dlopen(const char* file, int flags) { return Current<kDlopen, &Dlopen>()(file, flags); }
-void* Dlsym(void* module, const char* symbol) { return Current<kDlsym, &Dlsym>()(module, symbol); }
-int Dlclose(void* module) { return Current<kDlclose, &Dlclose>()(module); }
+void* Dlopen(const char* file, int flags) { return Current<dlopen_call, &Dlopen>()(file, flags); }
+void* Dlsym(void* module, const char* symbol) { return Current<dlsym_call, &Dlsym>()(module, symbol); }
+int Dlclose(void* module) { return Current<dlclose_call, &Dlclose>()(module); }
 
 bool SetSystemCall(const char* name, AnyCall call) {
   SystemCall* entry = Find(name);
