@@ -9,11 +9,14 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "mci/testing.h"
 #include "program_fixture.h"
 #include "system_call_faults.h"
+#include "vek_process.h"
 
 namespace popup_test {
 namespace {
@@ -186,6 +189,7 @@ TEST_F(ProgramTest, ProgramUnderFaults) {
       {"every read is short", {.call = "pread"}, false, true},
       {"the hive cannot be examined", {.call = "stat", .error = ENOMEM}, false, false},
       {"the hive cannot be read", {.call = "pread", .error = EIO, .skip = 1}, false, false},
+      {"the day cannot be stamped: the disk is full", {.call = "pwrite", .error = ENOSPC}, false, true},
       {"the sound module cannot be loaded", {.call = "dlopen", .error = ENOMEM}, true, false},
   };
   UseScreen(kScreen);
@@ -217,6 +221,41 @@ TEST_F(ProgramTest, ProgramUnderFaults) {
       EXPECT_EQ(card_->Played(), sound);
     }
     if (c.module) card_ = &vek::testing::InstallSoundCard();
+  }
+}
+
+// vek-reg, the real binary, whose writes fail: the file-size limit of its process, with
+// SIGXFSZ ignored, makes every write that would grow a file past it fail (EFBIG), as a
+// full disk does. The command ends with a clear error and the hive keeps what it held.
+TEST(VekRegUnderFaults, AFailedWriteIsAClearErrorAndChangesNothing) {
+  vektest::VekFolder folder("VekRegUnderFaults");
+  ASSERT_EQ(folder.Import("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Faults]\r\n\"Day\"=dword:0000000e\r\n").exit_code, 0);
+  const std::string before = folder.Export();
+  ASSERT_NE(before, "");
+  // 20,000 bytes of data: five more pages than the hive holds, the limit a page above it.
+  std::string hex;
+  for (int i = 0; i < 20'000; ++i) hex += i ? ",5a" : "5a";
+  const std::filesystem::path reg = folder.path() / "big.reg";
+  std::ofstream(reg, std::ios::binary) << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Faults]\r\n\"Big\"=hex:" << hex << "\r\n";
+  const std::string limit_kib = std::to_string(std::filesystem::file_size(folder.hive()) / 1024 + 4);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"add", {"add", "HKCU\\Software\\Faults", "/v", "Big", "/t", "REG_BINARY", "/d", std::string(40'000, '5'), "/f"}},
+      {"import", {"import", reg.string()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> argv = {"bash", "-c", "trap '' XFSZ; ulimit -f " + limit_kib + "; exec \"$0\" \"$@\"",
+                                     (vektest::BuildDir() / "vek-reg").string()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const vektest::Outcome run = folder.Run(argv);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("ERROR: The registry could not be read or written", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(folder.hive().string()), std::string::npos) << "names the hive: " << run.err;
+    EXPECT_EQ(folder.Export(), before);
   }
 }
 
