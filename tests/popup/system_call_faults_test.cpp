@@ -117,6 +117,38 @@ TEST_F(ProgramTest, SoundUnderFaults) {
   }
 }
 
+// A sound whose frames cannot be read while it plays fails the play; a signal or a short
+// read only makes the reading take more calls.
+TEST_F(ProgramTest, SoundPlayUnderFaults) {
+  const struct {
+    const char* what;
+    Fault fault;
+    bool plays;
+  } cases[] = {
+      {"a read fails with EIO", {.call = "pread", .error = EIO}, false},
+      {"reads are interrupted", {.call = "pread", .error = EINTR, .times = 3}, true},
+      {"every read is short", {.call = "pread"}, true},
+  };
+  UseScreen(kScreen);
+  const auto sound = WriteSound(100);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    card_ = &vek::testing::InstallSoundCard();
+    MCI_OPEN_PARMS open{};
+    open.lpstrDeviceType = "waveaudio";
+    open.lpstrElementName = sound_path_.c_str();
+    ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)), 0u);
+    ASSERT_EQ(mciSendCommandA(open.wDeviceID, MCI_PLAY, 0, 0), 0u);
+    {
+      FailingCalls failing(c.fault);
+      EXPECT_EQ(card_->Advance(100), c.plays);
+      EXPECT_GT(failing.Faults(), 0u);
+    }
+    EXPECT_EQ(card_->Played().size(), c.plays ? sound.size() : 0u);
+    EXPECT_EQ(mciSendCommandA(open.wDeviceID, MCI_CLOSE, 0, 0), 0u);
+  }
+}
+
 // The hive: the fault is armed around one of an open, a read and a write of the program's
 // kind; the calls before it succeed, and a failed write leaves the old value.
 TEST_F(ProgramTest, HiveUnderFaults) {
