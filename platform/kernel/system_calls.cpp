@@ -21,10 +21,21 @@ namespace {
 // open takes its mode through "...", which no function pointer of the table can carry.
 int StandardOpen(const char* path, int flags, int mode) { return ::open(path, flags, static_cast<mode_t>(mode)); }
 
-// `function` as an entry for `Call`, whose type it must have.
-template <auto Call>
-AnyCall Standard(decltype(Call) function) {
-  return reinterpret_cast<AnyCall>(function);
+// A function of ours that calls `Function`. The table holds these rather than the C
+// library's addresses: an address would have to be resolved when the program is loaded,
+// while a call is bound on first use, so a run pays only for the calls it makes.
+template <auto Function>
+struct Forward;
+template <typename R, typename... A, R (*Function)(A...)>
+struct Forward<Function> {
+  static R Call(A... args) { return Function(args...); }
+};
+
+// `Function`, forwarded, as an entry for `Call`, whose type it must have.
+template <auto Call, auto Function>
+AnyCall Standard() {
+  constexpr decltype(Call) forward = &Forward<Function>::Call;
+  return reinterpret_cast<AnyCall>(forward);
 }
 
 // ---- The table ------------------------------------------------------------------------------
@@ -35,27 +46,27 @@ struct SystemCall {
   std::atomic<AnyCall> current{};  // what the layer calls now (standard when null)
 };
 
-SystemCall open_call{"open", Standard<&Open>(&StandardOpen)};
-SystemCall close_call{"close", Standard<&Close>(&::close)};
-SystemCall read_call{"read", Standard<&Read>(&::read)};
-SystemCall pread_call{"pread", Standard<&Pread>(&::pread)};
-SystemCall write_call{"write", Standard<&Write>(&::write)};
-SystemCall pwrite_call{"pwrite", Standard<&Pwrite>(&::pwrite)};
-SystemCall fstat_call{"fstat", Standard<&Fstat>(&::fstat)};
-SystemCall stat_call{"stat", Standard<&Stat>(&::stat)};
-SystemCall ftruncate_call{"ftruncate", Standard<&Ftruncate>(&::ftruncate)};
-SystemCall fchmod_call{"fchmod", Standard<&Fchmod>(&::fchmod)};
-SystemCall chmod_call{"chmod", Standard<&Chmod>(&::chmod)};
-SystemCall mkdir_call{"mkdir", Standard<&Mkdir>(&::mkdir)};
-SystemCall unlink_call{"unlink", Standard<&Unlink>(&::unlink)};
-SystemCall access_call{"access", Standard<&Access>(&::access)};
-SystemCall readlink_call{"readlink", Standard<&Readlink>(&::readlink)};
-SystemCall clock_gettime_call{"clock_gettime", Standard<&ClockGettime>(&::clock_gettime)};
-SystemCall eventfd_call{"eventfd", Standard<&Eventfd>(&::eventfd)};
-SystemCall poll_call{"poll", Standard<&Poll>(&::poll)};
-SystemCall dlopen_call{"dlopen", Standard<&Dlopen>(&::dlopen)};
-SystemCall dlsym_call{"dlsym", Standard<&Dlsym>(&::dlsym)};
-SystemCall dlclose_call{"dlclose", Standard<&Dlclose>(&::dlclose)};
+SystemCall open_call{"open", Standard<&Open, &StandardOpen>()};
+SystemCall close_call{"close", Standard<&Close, &::close>()};
+SystemCall read_call{"read", Standard<&Read, &::read>()};
+SystemCall pread_call{"pread", Standard<&Pread, &::pread>()};
+SystemCall write_call{"write", Standard<&Write, &::write>()};
+SystemCall pwrite_call{"pwrite", Standard<&Pwrite, &::pwrite>()};
+SystemCall fstat_call{"fstat", Standard<&Fstat, &::fstat>()};
+SystemCall stat_call{"stat", Standard<&Stat, &::stat>()};
+SystemCall ftruncate_call{"ftruncate", Standard<&Ftruncate, &::ftruncate>()};
+SystemCall fchmod_call{"fchmod", Standard<&Fchmod, &::fchmod>()};
+SystemCall chmod_call{"chmod", Standard<&Chmod, &::chmod>()};
+SystemCall mkdir_call{"mkdir", Standard<&Mkdir, &::mkdir>()};
+SystemCall unlink_call{"unlink", Standard<&Unlink, &::unlink>()};
+SystemCall access_call{"access", Standard<&Access, &::access>()};
+SystemCall readlink_call{"readlink", Standard<&Readlink, &::readlink>()};
+SystemCall clock_gettime_call{"clock_gettime", Standard<&ClockGettime, &::clock_gettime>()};
+SystemCall eventfd_call{"eventfd", Standard<&Eventfd, &::eventfd>()};
+SystemCall poll_call{"poll", Standard<&Poll, &::poll>()};
+SystemCall dlopen_call{"dlopen", Standard<&Dlopen, &::dlopen>()};
+SystemCall dlsym_call{"dlsym", Standard<&Dlsym, &::dlsym>()};
+SystemCall dlclose_call{"dlclose", Standard<&Dlclose, &::dlclose>()};
 
 // Every entry, for finding one by name.
 SystemCall* const table[] = {
