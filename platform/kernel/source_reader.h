@@ -1,9 +1,10 @@
 // source_reader.h: a bounded little-endian reader over bytes that need not be in memory.
 //
-// A ByteSource gives bytes by offset: a buffer (MemorySource) or a file (FileSource), so that a parser can take a large file in pieces instead of holding it
-// whole. A SourceReader reads a window of a source through a small buffer of its own, with
-// the same rules as ByteReader: a read past the window's end yields zero and marks the
-// reader failed, so a parser can read a whole record and check ok() once.
+// A ByteSource gives bytes by offset: a buffer (MemorySource) or a file (FileSource), so
+// that a parser can take a large file in pieces instead of holding it whole. A
+// SourceReader reads a window of a source through a small buffer of its own, with the same
+// rules as ByteReader: a read past the window's end yields zero and marks the reader
+// failed, so a parser can read a whole record and check ok() once.
 #pragma once
 
 #include <cstddef>
