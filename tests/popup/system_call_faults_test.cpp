@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_failure.h"
 #include "mci/testing.h"
 #include "program_fixture.h"
 #include "system_call_faults.h"
@@ -78,6 +79,15 @@ TEST_F(ProgramTest, PictureUnderFaults) {
     if (picture) DeleteObject(picture);
     EXPECT_EQ(OpenDescriptors(), descriptors);
   }
+  // Memory running out for the pixels, while the file is open, closes it all the same.
+  WritePicture(Uniform(200, 200, kRed));
+  {
+    vektest::FailingAllocations failing(vektest::FailLarger{100'000});
+    EXPECT_EQ(LoadImageA(nullptr, picture_path_.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION),
+              nullptr);
+    EXPECT_GT(failing.Failures(), 0u);
+  }
+  EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
 // A sound file that cannot be read is MCIERR_FILE_READ; a module that cannot be loaded is
