@@ -79,8 +79,13 @@ TEST_F(ProgramTest, PictureUnderFaults) {
     if (picture) DeleteObject(picture);
     EXPECT_EQ(OpenDescriptors(), descriptors);
   }
-  // Memory running out for the pixels, while the file is open, closes it all the same.
+}
+
+// Memory running out for the pixels, while the file is open, closes it all the same.
+TEST_F(ProgramTest, PictureWithoutMemoryLeavesNoFileOpen) {
+  if (!vektest::FailuresCanBeInjected()) GTEST_SKIP() << "operator new is not ours here";
   WritePicture(Uniform(200, 200, kRed));
+  const std::size_t descriptors = OpenDescriptors();
   {
     vektest::FailingAllocations failing(vektest::FailLarger{100'000});
     EXPECT_EQ(LoadImageA(nullptr, picture_path_.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION),
