@@ -34,16 +34,14 @@ std::size_t OpenDescriptors() {
   return count;
 }
 
-// Opens the "waveaudio" device on `path`; the command's result, with the device closed again.
-MCIERROR OpenSound(const std::string& path) {
+// Opens the "waveaudio" device on `path`; the command's result, and the device in *id.
+MCIERROR OpenSound(const std::string& path, MCIDEVICEID* id) {
   MCI_OPEN_PARMS open{};
   open.lpstrDeviceType = "waveaudio";
   open.lpstrElementName = path.c_str();
   const MCIERROR result =
       mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
-  if (result == 0) {
-    EXPECT_EQ(mciSendCommandA(open.wDeviceID, MCI_CLOSE, 0, 0), 0u);
-  }
+  *id = open.wDeviceID;
   return result;
 }
 
@@ -122,10 +120,14 @@ TEST_F(ProgramTest, SoundUnderFaults) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.module) vek::testing::UseAudioModule();
+    MCIDEVICEID id = 0;
     {
       FailingCalls failing(c.fault);
-      EXPECT_EQ(OpenSound(sound_path_), c.result);
+      EXPECT_EQ(OpenSound(sound_path_, &id), c.result);
       EXPECT_GT(failing.Faults(), 0u);
+    }
+    if (c.result == 0) {
+      EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, 0, 0), 0u);
     }
     card_ = &vek::testing::InstallSoundCard();
     EXPECT_EQ(OpenDescriptors(), descriptors);
@@ -149,18 +151,16 @@ TEST_F(ProgramTest, SoundPlayUnderFaults) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     card_ = &vek::testing::InstallSoundCard();
-    MCI_OPEN_PARMS open{};
-    open.lpstrDeviceType = "waveaudio";
-    open.lpstrElementName = sound_path_.c_str();
-    ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)), 0u);
-    ASSERT_EQ(mciSendCommandA(open.wDeviceID, MCI_PLAY, 0, 0), 0u);
+    MCIDEVICEID id = 0;
+    ASSERT_EQ(OpenSound(sound_path_, &id), 0u);
+    ASSERT_EQ(mciSendCommandA(id, MCI_PLAY, 0, 0), 0u);
     {
       FailingCalls failing(c.fault);
       EXPECT_EQ(card_->Advance(100), c.plays);
       EXPECT_GT(failing.Faults(), 0u);
     }
     EXPECT_EQ(card_->Played().size(), c.plays ? sound.size() : 0u);
-    EXPECT_EQ(mciSendCommandA(open.wDeviceID, MCI_CLOSE, 0, 0), 0u);
+    EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, 0, 0), 0u);
   }
 }
 
