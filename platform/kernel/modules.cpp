@@ -3,10 +3,11 @@
 #include "kernel/modules.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <climits>
 #include <string>
+
+#include "kernel/system_calls.h"
 
 #if !defined(VEK_MODULE_DIR) || !defined(VEK_MODULE_DIR_FROM_BIN)
 #error "VEK_MODULE_DIR names the installed module folder, VEK_MODULE_DIR_FROM_BIN the same seen from the installed executables"
@@ -18,7 +19,7 @@ namespace {
 // The folder of the running executable, with a trailing slash, or "" when unknown.
 std::string ExecutableFolder() {
   char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  const ssize_t n = os::Readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return {};
   std::string folder(path, static_cast<std::size_t>(n));
   const std::size_t slash = folder.rfind('/');
@@ -39,10 +40,10 @@ void* ModuleEntryPoint(const char* file_name, const char* symbol) {
   for (const std::string& path : candidates) {
     // Only absolute paths: a module is never searched for along the library path.
     if (path.empty() || path.front() != '/') continue;
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = os::Dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) continue;
-    if (void* entry = dlsym(module, symbol)) return entry;
-    dlclose(module);
+    if (void* entry = os::Dlsym(module, symbol)) return entry;
+    os::Dlclose(module);
   }
   return nullptr;
 }

@@ -1,11 +1,14 @@
 // source_reader.cpp: the memory and file sources, and the buffered reader over them.
 #include "kernel/source_reader.h"
 
-#include <unistd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "kernel/system_calls.h"
 
 namespace vek {
 
@@ -15,12 +18,40 @@ bool MemorySource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
   return true;
 }
 
+FileSource::Opened FileSource::Open(const char* path) {
+  Close();
+  fd_ = os::Open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd_ < 0) {
+    const int error = errno;
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP ? Opened::kMissing
+                                                                                      : Opened::kUnreadable;
+  }
+  struct stat st {};
+  if (os::Fstat(fd_, &st) != 0) {
+    const int error = errno;
+    Close();
+    errno = error;
+    return Opened::kUnreadable;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Close();
+    return Opened::kMissing;
+  }
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  return Opened::kOk;
+}
+
+void FileSource::Close() {
+  if (fd_ >= 0) os::Close(fd_);
+  fd_ = -1;
+  size_ = 0;
+}
+
 bool FileSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
   if (offset > size_ || out.size() > size_ - offset) return false;
   std::size_t done = 0;
   while (done < out.size()) {
-    const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = os::Pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
     if (got <= 0) return false;  // an error, or the file was cut short since it was opened
     done += static_cast<std::size_t>(got);
   }

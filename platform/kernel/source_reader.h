@@ -1,10 +1,10 @@
 // source_reader.h: a bounded little-endian reader over bytes that need not be in memory.
 //
-// A ByteSource gives bytes by offset: a buffer (MemorySource) or a file read with pread
-// (FileSource), so that a parser can take a large file in pieces instead of holding it
-// whole. A SourceReader reads a window of a source through a small buffer of its own, with
-// the same rules as ByteReader: a read past the window's end yields zero and marks the
-// reader failed, so a parser can read a whole record and check ok() once.
+// A ByteSource gives bytes by offset: a buffer (MemorySource) or a file (FileSource), so
+// that a parser can take a large file in pieces instead of holding it whole. A
+// SourceReader reads a window of a source through a small buffer of its own, with the same
+// rules as ByteReader: a read past the window's end yields zero and marks the reader
+// failed, so a parser can read a whole record and check ok() once.
 #pragma once
 
 #include <cstddef>
@@ -32,16 +32,34 @@ class MemorySource final : public ByteSource {
   std::span<const std::uint8_t> bytes_;  // the whole source
 };
 
-// A regular file opened for reading; the descriptor stays the caller's.
+// A regular file opened for reading: the layer's one reader of files by path. It is opened
+// without blocking, so that a FIFO or a device is refused instead of waiting for a writer,
+// and read with pread, so threads reading it never share a file offset.
 class FileSource final : public ByteSource {
  public:
-  FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  enum class Opened {
+    kOk,
+    kMissing,     // no regular file at the path
+    kUnreadable,  // the file is there but opening it failed
+  };
+
+  FileSource() = default;
+  ~FileSource() { Close(); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  // Opens the file at `path`, closing the one open before; the file stays open on kOk only.
+  // On kUnreadable errno says why.
+  Opened Open(const char* path);
+  void Close();
+
   std::uint64_t Size() const override { return size_; }
+  // A file cut short since it was opened fails the read.
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
 
  private:
-  int fd_;               // read with pread, so its file offset is left alone
-  std::uint64_t size_;   // bytes the file held when it was opened
+  int fd_ = -1;              // the open file
+  std::uint64_t size_ = 0;   // bytes the file held when it was opened
 };
 
 class SourceReader {

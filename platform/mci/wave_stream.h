@@ -6,17 +6,13 @@
 #include <span>
 
 #include "drivers/audio.h"
+#include "kernel/source_reader.h"
 #include "mci/wave_file.h"
 
 namespace vek::mci {
 
 class WaveStream final : public drivers::AudioSource {
  public:
-  WaveStream() = default;
-  ~WaveStream() { Close(); }
-  WaveStream(const WaveStream&) = delete;
-  WaveStream& operator=(const WaveStream&) = delete;
-
   // Opens the file at `path` and reads its header. The file stays open only when the
   // result's status is Ok.
   const Wave& Open(const char* path);
@@ -26,12 +22,8 @@ class WaveStream final : public drivers::AudioSource {
   bool Read(std::uint64_t first, std::span<std::uint8_t> out) override;
 
  private:
-  void Close();
-  // Reads exactly `out.size()` bytes at `offset`; false on an error or an early end.
-  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
-
-  int fd_ = -1;  // the open file
-  Wave wave_;    // its header
+  FileSource file_;  // the open file
+  Wave wave_;        // its header
 };
 
 // What the file at `path` holds: its status, its format and its length in frames.

@@ -5,14 +5,16 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
+#include "kernel/source_reader.h"
+#include "kernel/system_calls.h"
 #include "registry/limits.h"
+#include "registry/sqlite_system_calls.h"
 
 namespace vek::registry {
 
@@ -85,11 +87,11 @@ bool MakeFolders(const std::string& file, std::string* failed) {
        slash = file.find('/', slash + 1)) {
     *failed = file.substr(0, slash);
     struct stat st{};
-    if (mkdir(failed->c_str(), 0700) == 0) {
-      if (chmod(failed->c_str(), 0700) != 0) return false;
+    if (os::Mkdir(failed->c_str(), 0700) == 0) {
+      if (os::Chmod(failed->c_str(), 0700) != 0) return false;
     } else if (errno != EEXIST) {
       return false;
-    } else if (stat(failed->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    } else if (os::Stat(failed->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       errno = ENOTDIR;
       return false;
     }
@@ -107,6 +109,8 @@ LSTATUS FromErrno(int error) {
     case EPERM:
     case EROFS:
       return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+      return ERROR_OUTOFMEMORY;
     default:
       return ERROR_REGISTRY_IO_FAILED;
   }
@@ -341,7 +345,7 @@ LSTATUS Hive::Connect() {
                 " (VEK_REGISTRY can name its file)");
   }
   struct stat st{};
-  if (stat(path_.c_str(), &st) != 0) return FromErrno(errno);
+  if (os::Stat(path_.c_str(), &st) != 0) return FromErrno(errno);
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_BADDB, "is a directory, not a hive file");
   if (!S_ISREG(st.st_mode)) return Fail(ERROR_BADDB, "is not a regular file");
   Identity identity = Identity::kBlank;
@@ -364,6 +368,7 @@ LSTATUS Hive::Connect() {
       sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK &&
       sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
   (void)configured;
+  RouteSqliteSystemCalls();
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -399,23 +404,20 @@ LSTATUS Hive::Connect() {
 // An empty file is a blank hive; a file with SQLite's header but neither number is
 // kUnstamped, for its tables to decide.
 LSTATUS Hive::ReadHeader(Identity* identity) {
-  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FromErrno(errno);
-  unsigned char header[kHeaderBytes];
-  ssize_t got;
-  do {
-    got = pread(fd, header, sizeof header, 0);
-  } while (got < 0 && errno == EINTR);
-  const int error = errno;
-  close(fd);
-  if (got < 0) return FromErrno(error);
+  FileSource file;
+  if (const FileSource::Opened opened = file.Open(path_.c_str()); opened != FileSource::Opened::kOk) {
+    return opened == FileSource::Opened::kMissing ? ERROR_FILE_NOT_FOUND : FromErrno(errno);
+  }
+  std::uint8_t header[kHeaderBytes];
+  const std::uint64_t got = std::min<std::uint64_t>(file.Size(), kHeaderBytes);
+  if (!file.ReadAt(0, std::span(header, got))) return ERROR_REGISTRY_IO_FAILED;
   auto number = [&header](std::size_t at) {
     return static_cast<std::uint32_t>(header[at]) << 24 | header[at + 1] << 16 |
            header[at + 2] << 8 | header[at + 3];
   };
   if (got == 0) {
     *identity = Identity::kBlank;
-  } else if (static_cast<std::size_t>(got) < kHeaderBytes ||
+  } else if (got < kHeaderBytes ||
              std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) != 0) {
     *identity = Identity::kForeign;
   } else if (number(kApplicationIdAt) == static_cast<std::uint32_t>(kApplicationId)) {
@@ -444,10 +446,10 @@ LSTATUS Hive::MakeHive() {
     return Fail(FromErrno(error), "cannot be made: its folder " + folder + " cannot be made (" +
                                       std::strerror(error) + ")");
   }
-  const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = os::Open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) {
-    const bool modeSet = fchmod(fd, 0600) == 0;
-    close(fd);
+    const bool modeSet = os::Fchmod(fd, 0600) == 0;
+    os::Close(fd);
     if (!modeSet) return FromErrno(errno);
   } else if (errno != EEXIST) {
     return FromErrno(errno);

@@ -2,9 +2,10 @@
 #include "user/message_queue.h"
 
 #include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <cstdint>
+
+#include "kernel/system_calls.h"
 
 namespace vek::user {
 
@@ -13,10 +14,10 @@ MessageQueue& MessageQueue::Get() {
   return queue;
 }
 
-MessageQueue::MessageQueue() : wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+MessageQueue::MessageQueue() : wake_fd_(os::Eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 MessageQueue::~MessageQueue() {
-  if (wake_fd_ >= 0) close(wake_fd_);
+  if (wake_fd_ >= 0) os::Close(wake_fd_);
 }
 
 void MessageQueue::Post(const MSG& message) {
@@ -26,7 +27,7 @@ void MessageQueue::Post(const MSG& message) {
   }
   const std::uint64_t one = 1;
   // A full counter already wakes the reader; nothing else can go wrong with an eventfd.
-  [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+  [[maybe_unused]] ssize_t n = os::Write(wake_fd_, &one, sizeof one);
 }
 
 std::optional<MSG> MessageQueue::Take() {
@@ -49,7 +50,7 @@ void MessageQueue::Clear() {
 
 void MessageQueue::Drain() {
   std::uint64_t count = 0;
-  [[maybe_unused]] ssize_t n = read(wake_fd_, &count, sizeof count);
+  [[maybe_unused]] ssize_t n = os::Read(wake_fd_, &count, sizeof count);
 }
 
 }  // namespace vek::user

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "kernel/no_throw.h"
+#include "kernel/system_calls.h"
 #include "user/activation.h"
 #include "user/display_state.h"
 #include "user/message_queue.h"
@@ -22,7 +23,7 @@ namespace {
 
 DWORD Milliseconds() {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  os::ClockGettime(CLOCK_MONOTONIC, &now);
   return static_cast<DWORD>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
@@ -88,7 +89,7 @@ void WaitForActivity() {
   pollfd fds[2] = {{queue.WakeFd(), POLLIN, 0}, {-1, POLLIN, 0}};
   drivers::DisplayDriver* display = OpenedDisplay();
   if (display && !DisplayLost()) fds[1].fd = display->EventFd();
-  poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+  os::Poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
   queue.Drain();
 }
 

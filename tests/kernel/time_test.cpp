@@ -90,7 +90,8 @@ TEST(Time, EveryDayMatchesTheGregorianCalendar) {
   EXPECT_EQ(ToCount(back), kUnix1970 + 12'345'678'900'000);
 }
 
-// Impossible fields fail and leave the output alone; the day of the week is not checked.
+// Impossible fields fail and leave the output alone (a month or day of 257 is not taken as
+// 1); the day of the week is not checked.
 TEST(Time, ImpossibleFieldsFail) {
   const SYSTEMTIME bad[] = {
       {1600, 12, 0, 31, 0, 0, 0, 0},  {30828, 1, 0, 1, 0, 0, 0, 0},
@@ -100,7 +101,8 @@ TEST(Time, ImpossibleFieldsFail) {
       {1900, 2, 0, 29, 0, 0, 0, 0},   {2100, 2, 0, 29, 0, 0, 0, 0},
       {2000, 2, 0, 30, 0, 0, 0, 0},   {2024, 1, 0, 1, 24, 0, 0, 0},
       {2024, 1, 0, 1, 0, 60, 0, 0},   {2024, 1, 0, 1, 0, 0, 60, 0},
-      {2024, 1, 0, 1, 0, 0, 0, 1000},
+      {2024, 1, 0, 1, 0, 0, 0, 1000}, {2024, 257, 0, 1, 0, 0, 0, 0},
+      {2024, 1, 0, 257, 0, 0, 0, 0},
   };
   for (const SYSTEMTIME& fields : bad) {
     SCOPED_TRACE(testing::Message() << fields.wYear << "-" << fields.wMonth << "-"

@@ -16,17 +16,6 @@ namespace {
 using vektest::FailingAllocations;
 using vektest::FailLarger;
 
-// False where another allocator stands in for operator new (valgrind's memcheck).
-bool FailuresCanBeInjected() {
-  FailingAllocations failing(vektest::FailFrom{1});
-  try {
-    ::operator delete(::operator new(64));
-  } catch (const std::bad_alloc&) {
-    return true;
-  }
-  return false;
-}
-
 const vek::drivers::ScreenConfig kScreen = {.width = 800, .height = 600, .work_area = RECT{0, 0, 800, 560}};
 
 // The whole program when the picture's memory cannot be had: at the load (nothing of the
@@ -34,7 +23,7 @@ const vek::drivers::ScreenConfig kScreen = {.width = 800, .height = 600, .work_a
 // through). Either way the popup comes up, the sound plays to its end, everything is given
 // back, and WinMain returns 0.
 TEST_F(ProgramTest, PictureWithoutMemoryStillPlaysTheSound) {
-  if (!FailuresCanBeInjected()) GTEST_SKIP() << "operator new is not ours here";
+  if (!vektest::FailuresCanBeInjected()) GTEST_SKIP() << "operator new is not ours here";
   const struct {
     const char* what;
     int bits;           // of the picture file

@@ -62,6 +62,16 @@ FailingAllocations::~FailingAllocations() { mode.store(Mode::Off); }
 
 std::uint64_t FailingAllocations::Failures() const { return failures.load(); }
 
+bool FailuresCanBeInjected() {
+  FailingAllocations failing(FailFrom{1});
+  try {
+    ::operator delete(::operator new(64));
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
+  return false;
+}
+
 }  // namespace vektest
 
 void* operator new(std::size_t size) { return vektest::AllocateOrThrow(size); }

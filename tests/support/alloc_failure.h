@@ -36,4 +36,7 @@ class FailingAllocations {
   std::uint64_t Failures() const;
 };
 
+// False where another allocator stands in for operator new (valgrind's memcheck).
+bool FailuresCanBeInjected();
+
 }  // namespace vektest
