@@ -1,6 +1,7 @@
 // module.cpp: the entry point of the vek-x11 module.
 #include "drivers/x11/x11_display.h"
+#include "kernel/no_throw.h"
 
-extern "C" __attribute__((visibility("default"))) vek::drivers::DisplayDriver* vek_display_module_open() {
-  return vek::x11::X11Display::Open().release();
+extern "C" __attribute__((visibility("default"))) const vek_display_table* vek_display_module_open() {
+  return vek::NoThrow<const vek_display_table*>(nullptr, [] { return vek::drivers::ExportDisplay(vek::x11::X11Display::Open()); });
 }

@@ -23,11 +23,10 @@ void SetEmptyShape(::Display* display, Window window) {
   XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
 }
 
-void SetDrawnShape(::Display* display, Window window, const drivers::Surface& surface, GC* mask_gc) {
+void SetDrawnShape(::Display* display, Window window, const drivers::SurfaceView& surface, GC* mask_gc) {
   const int width = std::min(surface.width, kMaxCoordinate);
   const int height = std::min(surface.height, kMaxCoordinate);
-  if (width <= 0 || height <= 0 ||
-      surface.drawn.size() < drivers::Surface::DrawnWords(static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height))) {
+  if (width <= 0 || height <= 0 || surface.drawn == nullptr) {
     SetEmptyShape(display, window);
     return;
   }
