@@ -50,6 +50,48 @@ std::uint32_t ToRgb(COLORREF color) {
          GetBValue(color);
 }
 
+// The transparent colour of a mask, as the bytes of 24-bit pixels (blue, green, red) and as
+// those bytes eight pixels (three words) long, for passing over eight pixels at once.
+class MaskKey {
+ public:
+  explicit MaskKey(std::uint32_t rgb)
+      : bytes_{static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb >> 16)} {
+    std::uint8_t eight[sizeof words_];
+    for (std::size_t i = 0; i < sizeof eight; ++i) eight[i] = bytes_[i % 3];
+    std::memcpy(words_, eight, sizeof eight);
+  }
+
+  // Sets the bits (1: transparent) of a mask row, which start clear, for the `width` pixels
+  // of the 24-bit row `rgb`. Eight pixels none of whose bytes equals the key's in its place,
+  // as nearly all are in a picture that is not mostly its transparent colour, are passed
+  // over with three words.
+  void Mark(const std::uint8_t* rgb, int width, std::uint8_t* bits) const {
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+      std::uint64_t eight[3];
+      std::memcpy(eight, rgb + 3 * x, sizeof eight);
+      if ((ZeroBytes(eight[0] ^ words_[0]) | ZeroBytes(eight[1] ^ words_[1]) | ZeroBytes(eight[2] ^ words_[2])) == 0) continue;
+      bits[x / 8] = Matches(rgb + 3 * x, 8);
+    }
+    if (x < width) bits[x / 8] = Matches(rgb + 3 * x, width - x);
+  }
+
+ private:
+  // Non-zero exactly when some byte of `v` is zero.
+  static std::uint64_t ZeroBytes(std::uint64_t v) { return (v - 0x0101010101010101) & ~v & 0x8080808080808080; }
+  // The mask byte of `count` (up to 8) pixels from `rgb`: bit i set where pixel i is the key.
+  std::uint8_t Matches(const std::uint8_t* rgb, int count) const {
+    unsigned byte = 0;
+    for (int i = 0; i < count; ++i, rgb += 3) {
+      byte |= static_cast<unsigned>(rgb[0] == bytes_[0] && rgb[1] == bytes_[1] && rgb[2] == bytes_[2]) << i;
+    }
+    return static_cast<std::uint8_t>(byte);
+  }
+
+  std::uint8_t bytes_[3];
+  std::uint64_t words_[3];
+};
+
 // The images a bitmap holds side by side, each cx × cy; pixels beyond the bitmap count as
 // masked (or black without a mask). `mask_rgb` is the transparent colour, if any. The bitmap
 // is read one row at a time.
@@ -68,6 +110,7 @@ std::vector<Image> SliceImages(const ImageList& list, const gdi::Dib& source,
   const gdi::RowConverter rows(source);
   std::vector<std::uint32_t> row(static_cast<std::size_t>(source.width));
   const bool match = masked && mask_rgb.has_value();
+  const MaskKey key(mask_rgb.value_or(0));
   for (int y = 0; y < std::min(list.cy, source.height); ++y) {
     const std::uint8_t* source_row = source.rows.data() + static_cast<std::size_t>(y) * source.stride;
     if (source.bits != 24) rows.Convert(y, row.data());
@@ -88,12 +131,7 @@ std::vector<Image> SliceImages(const ImageList& list, const gdi::Dib& source,
       std::fill(to + 3 * static_cast<std::size_t>(list.cx), to + image.colors.stride, 0);  // the row's padding
       // The mask from the image's own bytes, eight pixels to a byte.
       std::fill_n(bits, image.mask_stride, 0);
-      if (!match) continue;
-      const std::uint8_t b = static_cast<std::uint8_t>(*mask_rgb), g = static_cast<std::uint8_t>(*mask_rgb >> 8),
-                         r = static_cast<std::uint8_t>(*mask_rgb >> 16);
-      for (int x = 0; x < list.cx; ++x, to += 3) {
-        if (to[0] == b && to[1] == g && to[2] == r) bits[x / 8] = static_cast<std::uint8_t>(bits[x / 8] | (1 << (x % 8)));
-      }
+      if (match) key.Mark(to, list.cx, bits);
     }
   }
   return images;
