@@ -44,7 +44,7 @@ class EventsFromTable final : public AudioEvents {
 // An output lent to the layer, with what its plays read and report through; the output
 // goes first, so that no play outlives them. The record's `output` is this.
 struct ExportedOutput {
-  explicit ExportedOutput(const vek_audio_events& events) : events(events) {}
+  explicit ExportedOutput(const vek_audio_events& layer_events) : events(layer_events) {}
 
   vek_audio_output record{};
   SourceFromTable source;
