@@ -24,6 +24,8 @@
 
 namespace vek::drivers {
 
+// The words of a drawn set of bits for `count` pixels.
+inline std::size_t DrawnWords(std::size_t count) { return (count + 63) / 64; }
 // Whether pixel `i` is drawn in a drawn set of bits (bit i % 64 of word i / 64).
 inline bool DrawnBit(const std::uint64_t* drawn, std::size_t i) { return (drawn[i >> 6] >> (i & 63) & 1) != 0; }
 
@@ -33,7 +35,7 @@ struct SurfaceView : vek_surface {
   explicit SurfaceView(const vek_surface& surface) : vek_surface(surface) {}
 
   std::size_t Count() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
-  std::size_t Words() const { return (Count() + 63) / 64; }
+  std::size_t Words() const { return DrawnWords(Count()); }
   bool Drawn(std::size_t i) const { return DrawnBit(drawn, i); }
   // The drawn bits of pixels `first` to `first` + 63, pixel `first` in bit 0; pixels past the
   // surface's last are undrawn. `first` is a pixel of the surface.
@@ -62,8 +64,6 @@ struct Surface {
   explicit Surface(const SurfaceView& view)
       : width(view.width), height(view.height), pixels(view.pixels, view.Count()), drawn(view.drawn, view.Words()) {}
 
-  // The words of `drawn` for a surface of `count` pixels.
-  static std::size_t DrawnWords(std::size_t count) { return (count + 63) / 64; }
   // Whether pixel `i` (row by row from the top) was drawn.
   bool Drawn(std::size_t i) const { return DrawnBit(drawn.data(), i); }
   // Marks pixel `i` drawn.
