@@ -51,34 +51,46 @@ std::uint32_t ToRgb(COLORREF color) {
 }
 
 // The transparent colour of a mask, as the bytes of 24-bit pixels (blue, green, red) and as
-// those bytes eight pixels (three words) long, for passing over eight pixels at once.
+// those bytes sixteen pixels (three vectors of 16 bytes) long, to pass over sixteen pixels
+// at once.
 class MaskKey {
  public:
   explicit MaskKey(std::uint32_t rgb)
       : bytes_{static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb >> 16)} {
-    std::uint8_t eight[sizeof words_];
-    for (std::size_t i = 0; i < sizeof eight; ++i) eight[i] = bytes_[i % 3];
-    std::memcpy(words_, eight, sizeof eight);
+    std::uint8_t sixteen[sizeof vectors_];
+    for (std::size_t i = 0; i < sizeof sixteen; ++i) sixteen[i] = bytes_[i % 3];
+    std::memcpy(vectors_, sixteen, sizeof sixteen);
   }
 
   // Sets the bits (1: transparent) of a mask row, which start clear, for the `width` pixels
-  // of the 24-bit row `rgb`. Eight pixels none of whose bytes equals the key's in its place,
-  // as nearly all are in a picture that is not mostly its transparent colour, are passed
-  // over with three words.
+  // of the 24-bit row `rgb`, sixteen pixels at a time with three vector comparisons: those
+  // none of whose bytes equals the key's in its place, as nearly all are in a picture that
+  // is not mostly its transparent colour, are passed over, and those that are all the key
+  // are masked at once; the rest are looked at pixel by pixel.
   void Mark(const std::uint8_t* rgb, int width, std::uint8_t* bits) const {
     int x = 0;
-    for (; x + 8 <= width; x += 8) {
-      std::uint64_t eight[3];
-      std::memcpy(eight, rgb + 3 * x, sizeof eight);
-      if ((ZeroBytes(eight[0] ^ words_[0]) | ZeroBytes(eight[1] ^ words_[1]) | ZeroBytes(eight[2] ^ words_[2])) == 0) continue;
+    for (; x + 16 <= width; x += 16) {
+      Bytes16 pixels[3];
+      std::memcpy(pixels, rgb + 3 * x, sizeof pixels);
+      const auto same0 = pixels[0] == vectors_[0], same1 = pixels[1] == vectors_[1], same2 = pixels[2] == vectors_[2];
+      std::uint64_t any[2], all[2];
+      const auto some = same0 | same1 | same2, every = same0 & same1 & same2;
+      std::memcpy(any, &some, sizeof any);
+      std::memcpy(all, &every, sizeof all);
+      if ((any[0] | any[1]) == 0) continue;
+      if ((all[0] & all[1]) == ~std::uint64_t{0}) {  // sixteen pixels of the key, as in a transparent area
+        bits[x / 8] = bits[x / 8 + 1] = 0xFF;
+        continue;
+      }
       bits[x / 8] = Matches(rgb + 3 * x, 8);
+      bits[x / 8 + 1] = Matches(rgb + 3 * (x + 8), 8);
     }
-    if (x < width) bits[x / 8] = Matches(rgb + 3 * x, width - x);
+    for (; x < width; x += 8) bits[x / 8] = Matches(rgb + 3 * x, std::min(8, width - x));
   }
 
  private:
-  // Non-zero exactly when some byte of `v` is zero.
-  static std::uint64_t ZeroBytes(std::uint64_t v) { return (v - 0x0101010101010101) & ~v & 0x8080808080808080; }
+  using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
   // The mask byte of `count` (up to 8) pixels from `rgb`: bit i set where pixel i is the key.
   std::uint8_t Matches(const std::uint8_t* rgb, int count) const {
     unsigned byte = 0;
@@ -89,7 +101,7 @@ class MaskKey {
   }
 
   std::uint8_t bytes_[3];
-  std::uint64_t words_[3];
+  Bytes16 vectors_[3];
 };
 
 // The images a bitmap holds side by side, each cx × cy; pixels beyond the bitmap count as

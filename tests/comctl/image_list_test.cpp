@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -131,8 +132,8 @@ TEST_F(ImageLists, MaskByDepth) {
   }
 }
 
-// In rows longer than eight pixels the mask colour is found wherever it lies, and pixels
-// that share one or two of its bytes, in their places or a byte off, are not masked.
+// In long rows the mask colour is found wherever it lies, alone or in a run, and pixels that
+// share one or two of its bytes, in their places or a byte off, are not masked.
 TEST_F(ImageLists, MaskOfLongRows) {
   constexpr int kWidth = 37, kHeight = 3;
   for (const std::uint32_t key : {kWhite, 0x123456u, 0x000000u}) {
@@ -147,6 +148,7 @@ TEST_F(ImageLists, MaskOfLongRows) {
     // shares no byte with it.
     for (int i = 0; i < kWidth * kHeight; ++i) layout.indexes.push_back(i % 13 == 4 ? 0 : i % 11 == 7 ? 1 + i / 11 % 4 : 5);
     layout.indexes[kWidth - 1] = 0;  // the last pixel of a row
+    std::fill_n(layout.indexes.begin() + kWidth, 33, 0);  // a second row mostly the mask colour
     HBITMAP bitmap = Picture(layout);
     const auto source = vek::gdi::ReadBitmapPixels(bitmap)->pixels;
     HIMAGELIST list = ImageList_Create(kWidth, kHeight, ILC_COLOR24 | ILC_MASK, 1, 0);
