@@ -5,7 +5,9 @@
 #      run with a 64 x 64 one, in copies of the big picture's pixel bytes (target at most
 #      3.5), and the same for a 118-byte file that claims 8192 x 8192 x 32;
 #   2. start to popup mapped with a 1024 x 768 24-bit picture against a 64 x 64 one
-#      (target at most 1.5).
+#      (target at most 1.5), with the minor page faults the process had taken when it
+#      mapped the window (faults_at_map.c) and, from one callgrind run of each, the
+#      instructions it had run by then; these two do not move with the machine's load.
 #
 # Usage: bench/pictures.sh   (VEK_BUILD_DIR: the build folder, default build/;
 # PICTURE_ROUNDS: rounds of each, default 9)
@@ -24,6 +26,7 @@ fi
 source "$here/common.sh"
 bench_need "$vek" "$vek_reg"
 cc -O2 -o "$work/map_watch" "$here/map_watch.c" -lX11
+cc -O2 -shared -fPIC -o "$work/faults_at_map.so" "$here/faults_at_map.c" -ldl
 bench_xvfb
 
 
@@ -55,16 +58,36 @@ printf '   %-36s %9s   %+d KiB against the 64 x 64 run\n' "118 bytes claiming 81
 
 # --- 2. Start to popup mapped -------------------------------------------------------------
 
-small_map=() medium_map=()
+# One run to its map: the microseconds, then the minor faults by the map.
+mapped_run() {
+  local mapped
+  read -r mapped _ < <(VEK_FAULTS_LOG=$work/faults "$work/map_watch" --kill -- "VEK_REGISTRY=$work/$1.sqlite3" \
+    SDL_AUDIODRIVER=dummy "LD_PRELOAD=$work/faults_at_map.so" "$vek")
+  echo "$mapped $(cat "$work/faults")"
+}
+# The instructions by the map, from callgrind's profile part dumped as the window is mapped.
+instructions_to_map() {
+  rm -f "$work"/callgrind.*
+  VEK_REGISTRY=$work/$1.sqlite3 SDL_AUDIODRIVER=dummy valgrind --tool=callgrind --dump-instr=no \
+    --dump-before=XMapRaised --dump-before=XMapWindow --callgrind-out-file="$work/callgrind.%p" \
+    "$vek" 2> /dev/null || true
+  awk '/^summary:/ { print $2; exit }' "$work"/callgrind.*.1
+}
+
+small_map=() medium_map=() small_faults=() medium_faults=()
 for ((r = 0; r < rounds; r++)); do
-  read -r mapped _ _ < <("$work/map_watch" $(run small))
-  small_map+=("$mapped")
-  read -r mapped _ _ < <("$work/map_watch" $(run medium))
-  medium_map+=("$mapped")
+  read -r mapped faults < <(mapped_run small)
+  small_map+=("$mapped") small_faults+=("$faults")
+  read -r mapped faults < <(mapped_run medium)
+  medium_map+=("$mapped") medium_faults+=("$faults")
 done
 m_small=$(printf '%s\n' "${small_map[@]}" | median)
 m_medium=$(printf '%s\n' "${medium_map[@]}" | median)
+f_small=$(printf '%s\n' "${small_faults[@]}" | median)
+f_medium=$(printf '%s\n' "${medium_faults[@]}" | median)
 echo
-echo "2. start to popup mapped on Xvfb: median of $rounds alternating rounds (microseconds)"
-printf '   %-36s %9s\n' "64 x 64 x 24 picture" "$m_small"
-printf '   %-36s %9s   ratio %s   (target at most 1.5)\n' "1024 x 768 x 24 picture" "$m_medium" "$(ratio "$m_medium" "$m_small")"
+echo "2. start to popup mapped on Xvfb: median of $rounds alternating rounds (microseconds;"
+echo "   minor faults and instructions by the map)"
+printf '   %-36s %9s   %6s faults   %s instructions\n' "64 x 64 x 24 picture" "$m_small" "$f_small" "$(instructions_to_map small)"
+printf '   %-36s %9s   %6s faults   %s instructions   ratio %s   (target at most 1.5)\n' "1024 x 768 x 24 picture" \
+  "$m_medium" "$f_medium" "$(instructions_to_map medium)" "$(ratio "$m_medium" "$m_small")"

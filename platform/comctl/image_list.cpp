@@ -44,6 +44,60 @@ HandleTable<ImageList>& Lists() {
   return lists;
 }
 
+// The transparent colour of a mask, as the bytes of 24-bit pixels (blue, green, red) and as
+// those bytes sixteen pixels (three vectors of 16 bytes) long, to pass over sixteen pixels
+// at once.
+class MaskKey {
+ public:
+  explicit MaskKey(std::uint32_t rgb)
+      : bytes_{static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb >> 16)} {
+    std::uint8_t sixteen[sizeof vectors_];
+    for (std::size_t i = 0; i < sizeof sixteen; ++i) sixteen[i] = bytes_[i % 3];
+    std::memcpy(vectors_, sixteen, sizeof sixteen);
+  }
+
+  // Sets the bits (1: transparent) of a mask row, which start clear, for the `width` pixels
+  // of the 24-bit row `rgb`, sixteen pixels at a time with three vector comparisons: those
+  // none of whose bytes equals the key's in its place, as nearly all are in a picture that
+  // is not mostly its transparent colour, are passed over, and those that are all the key
+  // are masked at once; the rest are looked at pixel by pixel.
+  void Mark(const std::uint8_t* rgb, int width, std::uint8_t* bits) const {
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+      Bytes16 pixels[3];
+      std::memcpy(pixels, rgb + 3 * x, sizeof pixels);
+      const auto same0 = pixels[0] == vectors_[0], same1 = pixels[1] == vectors_[1], same2 = pixels[2] == vectors_[2];
+      std::uint64_t any[2], all[2];
+      const auto some = same0 | same1 | same2, every = same0 & same1 & same2;
+      std::memcpy(any, &some, sizeof any);
+      std::memcpy(all, &every, sizeof all);
+      if ((any[0] | any[1]) == 0) continue;
+      if ((all[0] & all[1]) == ~std::uint64_t{0}) {  // sixteen pixels of the key, as in a transparent area
+        bits[x / 8] = bits[x / 8 + 1] = 0xFF;
+        continue;
+      }
+      bits[x / 8] = Matches(rgb + 3 * x, 8);
+      bits[x / 8 + 1] = Matches(rgb + 3 * (x + 8), 8);
+    }
+    for (; x < width; x += 8) bits[x / 8] = Matches(rgb + 3 * x, std::min(8, width - x));
+  }
+
+ private:
+  using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+  // The mask byte of `count` (up to 8) pixels from `rgb`: bit i set where pixel i is the key.
+  std::uint8_t Matches(const std::uint8_t* rgb, int count) const {
+    unsigned byte = 0;
+    for (int i = 0; i < count; ++i, rgb += 3) {
+      byte |= static_cast<unsigned>(rgb[0] == bytes_[0] && rgb[1] == bytes_[1] && rgb[2] == bytes_[2]) << i;
+    }
+    return static_cast<std::uint8_t>(byte);
+  }
+
+  std::uint8_t bytes_[3];
+  Bytes16 vectors_[3];
+};
+
 // The images a bitmap holds side by side, each cx × cy; pixels beyond the bitmap count as
 // masked (or black without a mask). `mask_rgb` is the transparent colour, if any. The bitmap
 // is read one row at a time.
@@ -62,6 +116,7 @@ std::vector<Image> SliceImages(const ImageList& list, const gdi::Dib& source,
   const gdi::RowConverter rows(source);
   std::vector<std::uint32_t> row(static_cast<std::size_t>(source.width));
   const bool match = masked && mask_rgb.has_value();
+  const MaskKey key(mask_rgb.value_or(0));
   for (int y = 0; y < std::min(list.cy, source.height); ++y) {
     const std::uint8_t* source_row = source.rows.data() + static_cast<std::size_t>(y) * source.stride;
     if (source.bits != 24) rows.Convert(y, row.data());
@@ -82,12 +137,7 @@ std::vector<Image> SliceImages(const ImageList& list, const gdi::Dib& source,
       std::fill(to + 3 * static_cast<std::size_t>(list.cx), to + image.colors.stride, 0);  // the row's padding
       // The mask from the image's own bytes, eight pixels to a byte.
       std::fill_n(bits, image.mask_stride, 0);
-      if (!match) continue;
-      const std::uint8_t b = static_cast<std::uint8_t>(*mask_rgb), g = static_cast<std::uint8_t>(*mask_rgb >> 8),
-                         r = static_cast<std::uint8_t>(*mask_rgb >> 16);
-      for (int x = 0; x < list.cx; ++x, to += 3) {
-        if (to[0] == b && to[1] == g && to[2] == r) bits[x / 8] = static_cast<std::uint8_t>(bits[x / 8] | (1 << (x % 8)));
-      }
+      if (match) key.Mark(to, list.cx, bits);
     }
   }
   return images;

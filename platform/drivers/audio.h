@@ -7,13 +7,16 @@
 // back through AudioEvents, from the driver's own threads.
 //
 // Two drivers implement it: the SDL driver (a module loaded on first use) and the memory
-// driver (a virtual sound card for tests).
+// driver (a virtual sound card for tests). Both reach the layer through the C table of
+// audio_table.h, so that the module and the layer share no C++ runtime.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+
+#include "drivers/audio_table.h"
 
 namespace vek::drivers {
 
@@ -85,10 +88,14 @@ class AudioDriver {
 // use. nullptr when the module cannot be loaded.
 AudioDriver* Audio();
 // Replaces the driver (tests); nullptr leaves the layer with none. No output of the old
-// driver may still be open.
+// driver may still be open. The driver is reached through its table, as a module's is.
 void InstallAudio(std::unique_ptr<AudioDriver> driver);
 
-}  // namespace vek::drivers
+// The module's side of the boundary: a table lending `driver` (nullptr for none), released
+// with it by the table's close.
+const vek_audio_table* ExportAudio(std::unique_ptr<AudioDriver> driver);
+// The layer's side: a driver working through `table` and closing it when destroyed;
+// nullptr, the table closed, when it is null or older than the layer's version.
+std::unique_ptr<AudioDriver> ImportAudio(const vek_audio_table* table);
 
-// The entry point of an audio module: a new driver, or nullptr.
-extern "C" vek::drivers::AudioDriver* vek_audio_module_open();
+}  // namespace vek::drivers

@@ -6,46 +6,69 @@
 // DisplayEvents when the layer calls Dispatch() on its own thread.
 //
 // Two drivers implement it: the X11 driver (a module loaded on first use) and the memory
-// driver (a virtual screen for tests).
+// driver (a virtual screen for tests). Both reach the layer through the C table of
+// display_table.h, so that the module and the layer share no C++ runtime.
 #pragma once
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <span>
+#include <utility>
+
+#include "drivers/display_table.h"
+#include "drivers/zeroed_array.h"
 
 namespace vek::drivers {
 
-// What a window has drawn, in its own coordinates (the whole window, non-client area too).
-struct Surface {
-  int width = 0;                       // pixels
-  int height = 0;                      // pixels
-  std::vector<std::uint32_t> pixels;   // 0x00RRGGBB, row by row from the top
-  std::vector<std::uint64_t> drawn;    // bit i % 64 of word i / 64 set where pixel i was drawn;
-                                       // only these pixels show, bits past the last are clear
+// The words of a drawn set of bits for `count` pixels.
+inline std::size_t DrawnWords(std::size_t count) { return (count + 63) / 64; }
+// Whether pixel `i` is drawn in a drawn set of bits (bit i % 64 of word i / 64).
+inline bool DrawnBit(const std::uint64_t* drawn, std::size_t i) { return (drawn[i >> 6] >> (i & 63) & 1) != 0; }
 
-  // The words of `drawn` for a surface of `count` pixels.
-  static std::size_t DrawnWords(std::size_t count) { return (count + 63) / 64; }
-  // Whether pixel `i` (row by row from the top) was drawn.
-  bool Drawn(std::size_t i) const { return (drawn[i >> 6] >> (i & 63) & 1) != 0; }
+// What a window has drawn, lent to a driver for one call: the plain record of the module
+// boundary (display_table.h) with the reads a driver makes of it.
+struct SurfaceView : vek_surface {
+  explicit SurfaceView(const vek_surface& surface) : vek_surface(surface) {}
+
+  std::size_t Count() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+  std::size_t Words() const { return DrawnWords(Count()); }
+  bool Drawn(std::size_t i) const { return DrawnBit(drawn, i); }
   // The drawn bits of pixels `first` to `first` + 63, pixel `first` in bit 0; pixels past the
   // surface's last are undrawn. `first` is a pixel of the surface.
   std::uint64_t DrawnRun(std::size_t first) const {
     const std::size_t word = first >> 6, shift = first & 63;
     std::uint64_t run = drawn[word] >> shift;
-    if (shift != 0 && word + 1 < drawn.size()) run |= drawn[word + 1] << (64 - shift);
+    if (shift != 0 && word + 1 < Words()) run |= drawn[word + 1] << (64 - shift);
     return run;
   }
+  // Whether any pixel was drawn.
+  bool AnyDrawn() const { return std::any_of(drawn, drawn + Words(), [](std::uint64_t word) { return word != 0; }); }
+};
+
+// What a window has drawn, in its own coordinates (the whole window, non-client area too).
+// Its memory starts as untouched zero pages, so a big window costs its pages only as it is
+// drawn.
+struct Surface {
+  int width = 0;                       // pixels
+  int height = 0;                      // pixels
+  ZeroedArray<std::uint32_t> pixels;   // 0x00RRGGBB, row by row from the top
+  ZeroedArray<std::uint64_t> drawn;    // bit i % 64 of word i / 64 set where pixel i was drawn;
+                                       // only these pixels show, bits past the last are clear
+
+  Surface() = default;
+  // A copy of what `view` shows.
+  explicit Surface(const SurfaceView& view)
+      : width(view.width), height(view.height), pixels(view.pixels, view.Count()), drawn(view.drawn, view.Words()) {}
+
+  // Whether pixel `i` (row by row from the top) was drawn.
+  bool Drawn(std::size_t i) const { return DrawnBit(drawn.data(), i); }
   // Marks pixel `i` drawn.
   void MarkDrawn(std::size_t i) { drawn[i >> 6] |= std::uint64_t{1} << (i & 63); }
-  // Whether any pixel was drawn.
-  bool AnyDrawn() const {
-    for (const std::uint64_t word : drawn) {
-      if (word != 0) return true;
-    }
-    return false;
-  }
+  SurfaceView View() const { return SurfaceView({width, height, pixels.data(), drawn.data()}); }
 
   // Gives the surface a new size; every pixel starts undrawn. The old pixels go first, and
   // when memory runs out (std::bad_alloc) the surface is left empty, 0 × 0.
@@ -53,15 +76,13 @@ struct Surface {
     const int new_width = w < 0 ? 0 : w;
     const int new_height = h < 0 ? 0 : h;
     const std::size_t n = static_cast<std::size_t>(new_width) * static_cast<std::size_t>(new_height);
-    std::vector<std::uint32_t> new_pixels;
-    std::vector<std::uint64_t> new_drawn;
     pixels = {};
     drawn = {};
     width = height = 0;
-    new_pixels.assign(n, 0);
-    new_drawn.assign(DrawnWords(n), 0);
-    pixels.swap(new_pixels);
-    drawn.swap(new_drawn);
+    ZeroedArray<std::uint32_t> new_pixels(n);
+    ZeroedArray<std::uint64_t> new_drawn(DrawnWords(n));
+    pixels = std::move(new_pixels);
+    drawn = std::move(new_drawn);
     width = new_width;
     height = new_height;
   }
@@ -101,13 +122,13 @@ class DisplayDriver {
   // On a palette display (4 or 8 bits per pixel), the system palette's colours from index 0,
   // given when the layer first needs the display and again whenever they change. A driver
   // shows each drawn colour through the entry nearest it.
-  virtual void SetPalette(const std::vector<PALETTEENTRY>& colors) = 0;
+  virtual void SetPalette(std::span<const PALETTEENTRY> colors) = 0;
 
   virtual WindowId CreateWindow(const WindowSpec& request) = 0;  // 0 when it cannot
   virtual void MoveWindow(WindowId window, const RECT& bounds) = 0;
   virtual void ShowWindow(WindowId window, bool foreground) = 0;
   virtual void HideWindow(WindowId window) = 0;
-  virtual void Present(WindowId window, const Surface& surface) = 0;
+  virtual void Present(WindowId window, const SurfaceView& surface) = 0;
   virtual void DestroyWindow(WindowId window) = 0;
 
   // A descriptor that becomes readable when events are waiting, or -1 when the driver has
@@ -120,10 +141,15 @@ class DisplayDriver {
 // The display the layer uses: the one a test installed, else the X11 module opened on first
 // use. nullptr when there is no display.
 DisplayDriver* Display();
-// Replaces the display (tests); nullptr leaves the layer with none.
+// Replaces the display (tests); nullptr leaves the layer with none. The driver is reached
+// through its table, as a module's is.
 void InstallDisplay(std::unique_ptr<DisplayDriver> driver);
 
-}  // namespace vek::drivers
+// The module's side of the boundary: a table lending `driver` (nullptr for none), released
+// with it by the table's close.
+const vek_display_table* ExportDisplay(std::unique_ptr<DisplayDriver> driver);
+// The layer's side: a driver working through `table` and closing it when destroyed;
+// nullptr, the table closed, when it is null or older than the layer's version.
+std::unique_ptr<DisplayDriver> ImportDisplay(const vek_display_table* table);
 
-// The entry point of a display module: a new driver on the default display, or nullptr.
-extern "C" vek::drivers::DisplayDriver* vek_display_module_open();
+}  // namespace vek::drivers

@@ -105,7 +105,7 @@ void PlaceWindow(Window& window, const RECT& requested) {
   }
   if (drivers::DisplayDriver* display = OpenedDisplay()) {
     display->MoveWindow(window.display_id, bounds);
-    if (resized && window.visible) display->Present(window.display_id, window.surface);
+    if (resized && window.visible) display->Present(window.display_id, window.surface.View());
   }
 }
 
@@ -134,7 +134,7 @@ void ShowTopLevel(HWND hwnd, bool activate, bool foreground) {
     InvalidateWhole(*window, true);
     if (drivers::DisplayDriver* display = OpenedDisplay()) {
       display->ShowWindow(window->display_id, foreground);
-      display->Present(window->display_id, window->surface);
+      display->Present(window->display_id, window->surface.View());
     }
   } else if (foreground) {
     if (drivers::DisplayDriver* display = OpenedDisplay()) display->ShowWindow(window->display_id, true);
@@ -159,7 +159,7 @@ void HideTopLevel(HWND hwnd) {
 
 void Present(const Window& window) {
   if (!window.visible) return;
-  if (drivers::DisplayDriver* display = OpenedDisplay()) display->Present(window.display_id, window.surface);
+  if (drivers::DisplayDriver* display = OpenedDisplay()) display->Present(window.display_id, window.surface.View());
 }
 
 }  // namespace vek::user

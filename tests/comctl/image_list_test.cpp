@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -127,6 +128,38 @@ TEST_F(ImageLists, MaskByDepth) {
     }
     EXPECT_GT(masked, 0);
     EXPECT_LT(masked, 8);
+    ImageList_Destroy(list);
+    DeleteObject(bitmap);
+  }
+}
+
+// In long rows the mask colour is found wherever it lies, alone or in a run, and pixels that
+// share one or two of its bytes, in their places or a byte off, are not masked.
+TEST_F(ImageLists, MaskOfLongRows) {
+  constexpr int kWidth = 37, kHeight = 3;
+  for (const std::uint32_t key : {kWhite, 0x123456u, 0x000000u}) {
+    SCOPED_TRACE(testing::Message() << "mask " << std::hex << key);
+    gdi_test::BmpSpec layout;
+    layout.bits = 24;
+    layout.width = kWidth;
+    layout.height = kHeight;
+    layout.colors = {Quad(key), Quad(key ^ 0x000001), Quad(key ^ 0x000100), Quad(key ^ 0x010000),
+                     Quad((key >> 8 | key << 16) & 0xFFFFFF), Quad(key ^ 0x808080)};
+    // The mask colour every 13th pixel, the near ones every 11th, between them a colour that
+    // shares no byte with it.
+    for (int i = 0; i < kWidth * kHeight; ++i) layout.indexes.push_back(i % 13 == 4 ? 0 : i % 11 == 7 ? 1 + i / 11 % 4 : 5);
+    layout.indexes[kWidth - 1] = 0;  // the last pixel of a row
+    std::fill_n(layout.indexes.begin() + kWidth, 33, 0);  // a second row mostly the mask colour
+    HBITMAP bitmap = Picture(layout);
+    const auto source = vek::gdi::ReadBitmapPixels(bitmap)->pixels;
+    HIMAGELIST list = ImageList_Create(kWidth, kHeight, ILC_COLOR24 | ILC_MASK, 1, 0);
+    EXPECT_EQ(ImageList_AddMasked(list, bitmap, RGB(key >> 16, (key >> 8) & 0xFF, key & 0xFF)), 0);
+    Target target(kWidth, kHeight);
+    EXPECT_TRUE(ImageList_Draw(list, 0, target.dc, 0, 0, ILD_TRANSPARENT));
+    const auto shown = target.Pixels();
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      EXPECT_EQ(shown[i], source[i] == key ? kGreen : source[i]) << "pixel " << i;
+    }
     ImageList_Destroy(list);
     DeleteObject(bitmap);
   }

@@ -47,12 +47,12 @@ std::unique_ptr<drivers::DisplayDriver> OpenModule() {
     ADD_FAILURE() << "cannot load " << VEK_X11_MODULE << ": " << dlerror();
     return nullptr;
   }
-  auto open = reinterpret_cast<decltype(&vek_display_module_open)>(dlsym(module, "vek_display_module_open"));
+  auto open = reinterpret_cast<vek_display_module_open_fn>(dlsym(module, VEK_DISPLAY_MODULE_ENTRY));
   if (!open) {
-    ADD_FAILURE() << "the module exports no vek_display_module_open";
+    ADD_FAILURE() << "the module exports no " VEK_DISPLAY_MODULE_ENTRY;
     return nullptr;
   }
-  return std::unique_ptr<drivers::DisplayDriver>(open());
+  return drivers::ImportDisplay(open());
 }
 
 CapturedOutput::CapturedOutput() {

@@ -21,12 +21,12 @@ TEST_F(ErrorsTest, ProtocolErrorsAreSilent) {
   XDestroyWindow(x_, gone);
   XSync(x_, False);
   driver_->MoveWindow(gone, {20, 20, 80, 80});
-  driver_->Present(gone, Filled(50, 50, 0xFF0000));
+  driver_->Present(gone, Filled(50, 50, 0xFF0000).View());
   driver_->HideWindow(gone);
   driver_->ShowWindow(gone, true);
   // The server answers in order: once the next window is exposed, every error has come back.
   const drivers::WindowId next = ShowWindow({100, 100, 150, 150});
-  driver_->Present(next, Filled(50, 50, 0xFF0000));
+  driver_->Present(next, Filled(50, 50, 0xFF0000).View());
   EXPECT_TRUE(WaitFor([&] { return events_.Has({Report::kExposed, next}); }));
   driver_->DestroyWindow(gone);
   EXPECT_EQ(output.Text(), "");
@@ -40,7 +40,7 @@ TEST_F(ErrorsTest, LostServerIsReportedOnce) {
   XCloseDisplay(x_);
   x_ = nullptr;
   server_->Kill();
-  driver_->Present(w, Filled(50, 50, 0xFF0000));
+  driver_->Present(w, Filled(50, 50, 0xFF0000).View());
   // Events the server sent before it went (the focus of the shown window) may still come.
   const auto lost = [this] {
     return std::count(events_.reports.begin(), events_.reports.end(), Report{Report::kConnectionLost});

@@ -15,7 +15,7 @@ using EventsTest = DriverTest;
 // focus taken by another window deactivates it, and focus given back activates it again.
 TEST_F(EventsTest, ShowingExposesAndActivates) {
   const drivers::WindowId w = driver_->CreateWindow({{50, 50, 250, 150}, kPopupStyle, kPopupExStyle});
-  driver_->Present(w, Filled(200, 100, 0x00FF00));
+  driver_->Present(w, Filled(200, 100, 0x00FF00).View());
   driver_->ShowWindow(w, true);
   EXPECT_TRUE(WaitFor([&] { return events_.Has({Report::kExposed, w}) && events_.Has({Report::kActivated, w, 0, true}); }));
 
@@ -63,7 +63,7 @@ TEST_F(EventsTest, KeysArriveAsVirtualKeys) {
 // A close request from the window manager arrives as such and as nothing else.
 TEST_F(EventsTest, CloseRequestsArrive) {
   const drivers::WindowId w = ShowWindow({50, 50, 250, 150});
-  driver_->Present(w, Filled(200, 100, 0x00FF00));
+  driver_->Present(w, Filled(200, 100, 0x00FF00).View());
   ASSERT_TRUE(WaitFor([&] { return events_.Has({Report::kExposed, w}) && events_.Has({Report::kActivated, w, 0, true}); }));
   events_.reports.clear();
 
@@ -78,7 +78,7 @@ TEST_F(EventsTest, CloseRequestsArrive) {
 // that it cannot arrive among the reports of the click.
 TEST_F(EventsTest, ClicksArriveAndActivate) {
   const drivers::WindowId w = ShowWindow({50, 50, 250, 150});
-  driver_->Present(w, Filled(200, 100, 0x00FF00));
+  driver_->Present(w, Filled(200, 100, 0x00FF00).View());
   ASSERT_TRUE(WaitFor([&] { return events_.Has({Report::kExposed, w}) && events_.Has({Report::kActivated, w, 0, true}); }));
   const Window other = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 400, 400, 50, 50, 0, 0, 0);
   XMapWindow(x_, other);

@@ -100,7 +100,7 @@ TEST_P(DepthTest, DrawsAtEveryDepth) {
   ASSERT_NE(w, 0u);
   driver_->ShowWindow(w, true);
   const drivers::Surface s = Filled(20, 20, 0xC81E28);
-  driver_->Present(w, s);
+  driver_->Present(w, s.View());
   // The window is repainted on every exposure, as the layer does, until it has been exposed
   // (its shape's exposure) and shows the colour.
   bool exposed = false;
@@ -108,7 +108,7 @@ TEST_P(DepthTest, DrawsAtEveryDepth) {
     if (!events_.Only(Report::kExposed).empty()) {
       events_.reports.clear();
       exposed = true;
-      driver_->Present(w, s);
+      driver_->Present(w, s.View());
     }
     return exposed && ColourAt(x_, 15, 15) == shown;
   })) << std::hex << "shows 0x" << ColourAt(x_, 15, 15);

@@ -65,7 +65,7 @@ TEST_F(ShapeTest, ShapeIsTheDrawnPixels) {
     const drivers::WindowId w = ShowWindow({0, 0, c.width, c.height});
     EXPECT_EQ(ShapeOf(w, c.width, c.height), std::vector<std::uint8_t>(c.width * c.height, 0));
     const drivers::Surface s = Paint(c.width, c.height, c.drawn, Gradient);
-    driver_->Present(w, s);
+    driver_->Present(w, s.View());
     EXPECT_TRUE(WaitFor([&] { return ShapeOf(w, c.width, c.height) == DrawnSet(s); }));
     driver_->DestroyWindow(w);
   }
@@ -76,11 +76,11 @@ TEST_F(ShapeTest, ShapeFollowsTheDrawnSet) {
   const drivers::WindowId w = ShowWindow({10, 10, 60, 60});
   const drivers::Surface left = Paint(50, 50, [](int x, int) { return x < 25; }, Gradient);
   const drivers::Surface bottom = Paint(50, 50, [](int, int y) { return y >= 40; }, Gradient);
-  driver_->Present(w, left);
+  driver_->Present(w, left.View());
   EXPECT_TRUE(WaitFor([&] { return ShapeOf(w, 50, 50) == DrawnSet(left); }));
-  driver_->Present(w, bottom);
+  driver_->Present(w, bottom.View());
   EXPECT_TRUE(WaitFor([&] { return ShapeOf(w, 50, 50) == DrawnSet(bottom); }));
-  driver_->Present(w, bottom);
+  driver_->Present(w, bottom.View());
   EXPECT_EQ(ShapeOf(w, 50, 50), DrawnSet(bottom));
 }
 
@@ -101,11 +101,11 @@ TEST_F(ShapeTest, ScreenShowsDrawnColoursOverTheDesktop) {
   for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = s.Drawn(i) ? s.pixels[i] : kDesktop;
 
   // The driver repaints on request, as the layer does on Exposed.
-  driver_->Present(w, s);
+  driver_->Present(w, s.View());
   EXPECT_TRUE(WaitFor([&] {
     if (!events_.Only(Report::kExposed).empty()) {
       events_.reports.clear();
-      driver_->Present(w, s);
+      driver_->Present(w, s.View());
     }
     return Screenshot(bounds) == expected;
   }));

@@ -26,9 +26,9 @@ bool MemoryScreen::WorkArea(RECT* area) {
 
 int MemoryScreen::BitsPerPixel() { return config_.bits_per_pixel; }
 
-void MemoryScreen::SetPalette(const std::vector<PALETTEENTRY>& colors) {
+void MemoryScreen::SetPalette(std::span<const PALETTEENTRY> colors) {
   std::lock_guard lock(mutex_);
-  palette_ = colors;
+  palette_.assign(colors.begin(), colors.end());
   ++palette_updates_;
 }
 
@@ -80,9 +80,10 @@ void MemoryScreen::HideWindow(WindowId window) {
   if (focused_ == window) Focus(0);
 }
 
-void MemoryScreen::Present(WindowId window, const Surface& surface) {
+void MemoryScreen::Present(WindowId window, const SurfaceView& surface) {
+  Surface copy(surface);
   std::lock_guard lock(mutex_);
-  if (auto it = windows_.find(window); it != windows_.end()) it->second.surface = surface;
+  if (auto it = windows_.find(window); it != windows_.end()) it->second.surface = std::move(copy);
 }
 
 void MemoryScreen::DestroyWindow(WindowId window) {

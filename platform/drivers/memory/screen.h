@@ -38,12 +38,12 @@ class MemoryScreen final : public DisplayDriver {
   SIZE ScreenSize() override;
   bool WorkArea(RECT* area) override;
   int BitsPerPixel() override;
-  void SetPalette(const std::vector<PALETTEENTRY>& colors) override;
+  void SetPalette(std::span<const PALETTEENTRY> colors) override;
   WindowId CreateWindow(const WindowSpec& request) override;
   void MoveWindow(WindowId window, const RECT& bounds) override;
   void ShowWindow(WindowId window, bool foreground) override;
   void HideWindow(WindowId window) override;
-  void Present(WindowId window, const Surface& surface) override;
+  void Present(WindowId window, const SurfaceView& surface) override;
   void DestroyWindow(WindowId window) override;
   int EventFd() override;
   void Dispatch(DisplayEvents& events) override;

@@ -70,7 +70,7 @@ unsigned Colormap::TakeMostCells(unsigned up_to, std::vector<unsigned long>* cel
 // Gives the first colours their cells: the entries nearest the ends share first, so that the
 // static colours find room; the others, from the middle outwards, get cells of their own
 // while any are left.
-void Colormap::Assign(const std::vector<PALETTEENTRY>& colors) {
+void Colormap::Assign(std::span<const PALETTEENTRY> colors) {
   const std::size_t count = colors.size();
   entries_.assign(count, Entry{});
   for (std::size_t i = 0; i < count; ++i) entries_[i].color = colors[i];
@@ -143,7 +143,7 @@ void Colormap::ShareNearest(Entry& entry) {
   entry.cell = nearest == all.end() ? BlackPixel(display_, DefaultScreen(display_)) : nearest->pixel;
 }
 
-void Colormap::SetColors(const std::vector<PALETTEENTRY>& colors) {
+void Colormap::SetColors(std::span<const PALETTEENTRY> colors) {
   const bool first = entries_.empty();
   if (first) Assign(colors);
   std::vector<XColor> stores;

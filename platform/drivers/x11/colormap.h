@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -25,7 +26,7 @@ class Colormap {
   static bool Applies(::Display* display, int screen);
 
   // Makes the cells show `colors`, the system palette from index 0.
-  void SetColors(const std::vector<PALETTEENTRY>& colors);
+  void SetColors(std::span<const PALETTEENTRY> colors);
 
   // The cell of the system palette's entry nearest `rgb` (0x00RRGGBB); the cell of black
   // before any colours were given.
@@ -43,7 +44,7 @@ class Colormap {
     bool changed = false;      // its colour changed since the first colours
   };
   unsigned TakeMostCells(unsigned up_to, std::vector<unsigned long>* cells);
-  void Assign(const std::vector<PALETTEENTRY>& colors);
+  void Assign(std::span<const PALETTEENTRY> colors);
   long Edge(std::size_t index) const;
   bool TakeCell(Entry& entry);
   void ShareNearest(Entry& entry);

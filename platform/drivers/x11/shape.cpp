@@ -23,11 +23,10 @@ void SetEmptyShape(::Display* display, Window window) {
   XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
 }
 
-void SetDrawnShape(::Display* display, Window window, const drivers::Surface& surface, GC* mask_gc) {
+void SetDrawnShape(::Display* display, Window window, const drivers::SurfaceView& surface, GC* mask_gc) {
   const int width = std::min(surface.width, kMaxCoordinate);
   const int height = std::min(surface.height, kMaxCoordinate);
-  if (width <= 0 || height <= 0 ||
-      surface.drawn.size() < drivers::Surface::DrawnWords(static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height))) {
+  if (width <= 0 || height <= 0 || surface.drawn == nullptr) {
     SetEmptyShape(display, window);
     return;
   }
@@ -59,10 +58,10 @@ void SetDrawnShape(::Display* display, Window window, const drivers::Surface& su
       const std::size_t row = static_cast<std::size_t>(top + y) * static_cast<std::size_t>(surface.width);
       std::uint8_t* bits = strip.data() + line * static_cast<std::size_t>(y);
       for (int x = 0; x < width; x += 64) {
-        const int count = std::min(64, width - x);
+        const int pixels = std::min(64, width - x);
         std::uint64_t run = surface.DrawnRun(row + static_cast<std::size_t>(x));
-        if (count < 64) run &= (std::uint64_t{1} << count) - 1;
-        for (int k = 0; k < count; k += 8) bits[(x + k) >> 3] = static_cast<std::uint8_t>(run >> k);
+        if (pixels < 64) run &= (std::uint64_t{1} << pixels) - 1;
+        for (int k = 0; k < pixels; k += 8) bits[(x + k) >> 3] = static_cast<std::uint8_t>(run >> k);
       }
     }
     image.height = count;

@@ -11,7 +11,7 @@ namespace vek::x11 {
 // X addresses, 32767, left out): from a 1-bit mask, which the server turns into its region
 // in one pass however intricate the set. `mask_gc` is a GC for 1-bit pixmaps, made on first
 // use and kept by the caller.
-void SetDrawnShape(::Display* display, Window window, const drivers::Surface& surface, GC* mask_gc);
+void SetDrawnShape(::Display* display, Window window, const drivers::SurfaceView& surface, GC* mask_gc);
 
 // Makes the window's bounding shape empty: nothing of it shows.
 void SetEmptyShape(::Display* display, Window window);

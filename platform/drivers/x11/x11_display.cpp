@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <span>
 
 #include "drivers/x11/errors.h"
 #include "drivers/x11/keys.h"
@@ -123,7 +124,7 @@ bool X11Display::WorkArea(RECT* area) {
 // per pixel: 32 for the usual 24-bit colour; on a palette display its depth, 8 or 4.
 int X11Display::BitsPerPixel() { return colormap_ ? DefaultDepth(display_, DefaultScreen(display_)) : bits_per_pixel_; }
 
-void X11Display::SetPalette(const std::vector<PALETTEENTRY>& colors) {
+void X11Display::SetPalette(std::span<const PALETTEENTRY> colors) {
   if (lost_ || !colormap_) return;
   colormap_->SetColors(colors);
   Flush();
@@ -203,16 +204,14 @@ void X11Display::HideWindow(drivers::WindowId window) {
 // Makes the window's shape the drawn set if that changed, then puts the surface's pixels on
 // it. In that order the pixels a new shape shows are drawn at once: without backing store
 // the server keeps nothing drawn where the window does not show.
-void X11Display::Present(drivers::WindowId window, const drivers::Surface& surface) {
+void X11Display::Present(drivers::WindowId window, const drivers::SurfaceView& surface) {
   WindowState* state = Find(window);
   if (!state) return;
-  const std::size_t count = static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height);
-  if (surface.width <= 0 || surface.height <= 0 || surface.pixels.size() != count || surface.drawn.size() != drivers::Surface::DrawnWords(count)) {
-    return;
-  }
-  if (!state->shaped || state->shape != surface.drawn) {
+  if (surface.width <= 0 || surface.height <= 0 || surface.pixels == nullptr || surface.drawn == nullptr) return;
+  const std::span<const std::uint64_t> drawn(surface.drawn, surface.Words());
+  if (!state->shaped || !std::ranges::equal(state->shape, drawn)) {
     SetDrawnShape(display_, window, surface, &mask_gc_);
-    state->shape = surface.drawn;
+    state->shape.assign(drawn.begin(), drawn.end());
     state->shaped = true;
   }
   if (surface.AnyDrawn()) PutSurface(window, surface);
@@ -222,7 +221,7 @@ void X11Display::Present(drivers::WindowId window, const drivers::Surface& surfa
 // Puts the surface's pixels on the window. Where the display's pixels are the surface's own
 // the image is the surface itself; otherwise rows are converted into a strip of bounded
 // size and sent a strip at a time.
-void X11Display::PutSurface(Window window, const drivers::Surface& surface) {
+void X11Display::PutSurface(Window window, const drivers::SurfaceView& surface) {
   constexpr std::size_t kStripBytes = 256 * 1024;
   const int width = std::min(surface.width, kMaxCoordinate);
   const int height = std::min(surface.height, kMaxCoordinate);
@@ -241,7 +240,7 @@ void X11Display::PutSurface(Window window, const drivers::Surface& surface) {
     image.width = surface.width;
     image.height = height;
     image.bytes_per_line = surface.width * 4;
-    image.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(surface.pixels.data()));
+    image.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(surface.pixels));
     XInitImage(&image);
     XPutImage(display_, window, gc_, &image, 0, 0, 0, 0, width, height);
     return;
@@ -254,7 +253,7 @@ void X11Display::PutSurface(Window window, const drivers::Surface& surface) {
   for (int top = 0; top < height; top += rows) {
     const int count = std::min(rows, height - top);
     for (int y = 0; y < count; ++y) {
-      const std::uint32_t* rgb = surface.pixels.data() + static_cast<std::size_t>(top + y) * surface.width;
+      const std::uint32_t* rgb = surface.pixels + static_cast<std::size_t>(top + y) * surface.width;
       std::uint8_t* out = strip_.data() + line * static_cast<std::size_t>(y);
       if (format_) {
         ConvertRow(*format_, rgb, width, out);

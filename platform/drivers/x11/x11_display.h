@@ -29,13 +29,13 @@ class X11Display final : public drivers::DisplayDriver {
   SIZE ScreenSize() override;
   bool WorkArea(RECT* area) override;
   int BitsPerPixel() override;
-  void SetPalette(const std::vector<PALETTEENTRY>& colors) override;
+  void SetPalette(std::span<const PALETTEENTRY> colors) override;
 
   drivers::WindowId CreateWindow(const drivers::WindowSpec& request) override;
   void MoveWindow(drivers::WindowId window, const RECT& bounds) override;
   void ShowWindow(drivers::WindowId window, bool foreground) override;
   void HideWindow(drivers::WindowId window) override;
-  void Present(drivers::WindowId window, const drivers::Surface& surface) override;
+  void Present(drivers::WindowId window, const drivers::SurfaceView& surface) override;
   void DestroyWindow(drivers::WindowId window) override;
 
   int EventFd() override;
@@ -54,7 +54,7 @@ class X11Display final : public drivers::DisplayDriver {
 
   explicit X11Display(::Display* display);
   WindowState* Find(drivers::WindowId window);
-  void PutSurface(Window window, const drivers::Surface& surface);
+  void PutSurface(Window window, const drivers::SurfaceView& surface);
   void Handle(const XEvent& event, drivers::DisplayEvents& events);
   void Flush();
 
