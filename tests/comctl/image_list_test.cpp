@@ -151,7 +151,7 @@ TEST_F(ImageLists, MaskOfLongRows) {
     layout.indexes[kWidth - 1] = 0;  // the last pixel of a row
     std::fill_n(layout.indexes.begin() + kWidth, 33, 0);  // a second row mostly the mask colour
     HBITMAP bitmap = Picture(layout);
-    const auto source = vek::gdi::ReadBitmapPixels(bitmap)->pixels;
+    const auto source = vek::testing::ReadBitmapPixels(bitmap)->pixels;
     HIMAGELIST list = ImageList_Create(kWidth, kHeight, ILC_COLOR24 | ILC_MASK, 1, 0);
     EXPECT_EQ(ImageList_AddMasked(list, bitmap, RGB(key >> 16, (key >> 8) & 0xFF, key & 0xFF)), 0);
     Target target(kWidth, kHeight);
