@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -20,11 +21,15 @@ namespace {
 
 // A window manager, how it is started, and the files its user has made in the home folder
 // (a configured user: no first-run dialog stands on the desktop and changes its look when
-// the popup takes the focus).
+// the popup takes the focus). Where its default rules leave no way to show the popup right,
+// the row says how it is shown instead; a right showing leaves those fields as they are.
 struct Manager {
   const char* name;                                       // the test's name
   std::vector<std::string> argv;                          // starts it
   std::vector<std::pair<std::string, std::string>> home;  // path in the home folder, content
+  RECT frame{};                                           // what it draws beyond each edge
+  std::optional<std::uint32_t> white{};                   // what the white shows, if not the desktop
+  std::vector<const char*> dropped{};                     // states it does not support and drops
 };
 
 void PrintTo(const Manager& manager, std::ostream* out) { *out << manager.name; }
@@ -84,6 +89,10 @@ Window FindVek(::Display* x, Window under) {
   }
   if (children) XFree(children);
   return found;
+}
+
+bool Lists(const std::vector<long>& atoms, ::Display* x, const char* name) {
+  return std::find(atoms.begin(), atoms.end(), static_cast<long>(XInternAtom(x, name, False))) != atoms.end();
 }
 
 // The window's ancestor just below the root: the window manager's frame, or itself.
@@ -154,19 +163,25 @@ TEST_P(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
   EXPECT_EQ(bounds.right - bounds.left, kWidth);
   EXPECT_EQ(bounds.bottom - bounds.top, kHeight);
 
-  // Nothing around it: its frame, if any, is no larger than it.
-  const RECT frame = GeometryOf(TopLevel(x_, popup));
-  EXPECT_EQ(frame.left, bounds.left);
-  EXPECT_EQ(frame.top, bounds.top);
-  EXPECT_EQ(frame.right, bounds.right);
-  EXPECT_EQ(frame.bottom, bounds.bottom);
+  // Nothing around it: its frame, if any, with the frame's own border, is no larger than it.
+  const Window top = TopLevel(x_, popup);
+  RECT frame = GeometryOf(top);
+  XWindowAttributes top_attributes{};
+  XGetWindowAttributes(x_, top, &top_attributes);
+  const int border = top_attributes.border_width;
+  frame = RECT{frame.left - border, frame.top - border, frame.right + border, frame.bottom + border};
+  EXPECT_EQ(frame.left, bounds.left - c.frame.left);
+  EXPECT_EQ(frame.top, bounds.top - c.frame.top);
+  EXPECT_EQ(frame.right, bounds.right + c.frame.right);
+  EXPECT_EQ(frame.bottom, bounds.bottom + c.frame.bottom);
 
   // The picture's colours, and the desktop as it was through its white.
   std::vector<std::uint32_t> expected_shot;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const Rgb colour = palette[index(x, y)];
-      expected_shot.push_back(colour == kWhite ? before[static_cast<std::size_t>(y) * kWidth + x] : colour.Pixel());
+      const std::uint32_t desktop_there = before[static_cast<std::size_t>(y) * kWidth + x];
+      expected_shot.push_back(colour == kWhite ? c.white.value_or(desktop_there) : colour.Pixel());
     }
   }
   std::vector<std::uint32_t> shot;
@@ -175,11 +190,17 @@ TEST_P(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
            return i < expected_shot.size() && p != expected_shot[i++];
          }) << " pixels differ";
 
-  // Its states as it set them.
+  // Its states as it set them, but for those the manager does not support.
   const std::vector<long> state = Cardinals(x_, popup, "_NET_WM_STATE", XA_ATOM);
+  const std::vector<long> supported = Cardinals(x_, root, "_NET_SUPPORTED", XA_ATOM);
   for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-    EXPECT_NE(std::find(state.begin(), state.end(), static_cast<long>(XInternAtom(x_, name, False))), state.end())
-        << name << " was dropped";
+    const bool dropped = std::find_if(c.dropped.begin(), c.dropped.end(), [&](const char* d) {
+                           return std::string(d) == name;
+                         }) != c.dropped.end();
+    EXPECT_EQ(Lists(state, x_, name), !dropped) << name << (dropped ? " was kept" : " was dropped");
+    if (dropped) {
+      EXPECT_FALSE(Lists(supported, x_, name)) << name << " is supported, yet dropped";
+    }
   }
   EXPECT_EQ(WaitForVek().exit_code, 0);
   XSetErrorHandler(previous);
@@ -191,7 +212,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Manager{"mutter", {"dbus-run-session", "mutter", "--x11", "--replace"}, {}},
                       Manager{"fluxbox", {"fluxbox"}, {{".fluxbox/overlay", "background: none\n"}}},
                       Manager{"i3", {"i3"}, {{".config/i3/config", "floating_modifier Mod1\n"}}},
-                      Manager{"bspwm", {"bspwm"}, {}}, Manager{"fvwm", {"fvwm"}, {}}),
+                      Manager{"bspwm", {"bspwm"}, {}}, Manager{"fvwm", {"fvwm"}, {}},
+                      // Its default rules give every client the theme's border.
+                      Manager{"awesome", {"awesome"}, {}, {1, 1, 1, 1}, {}, {"_NET_WM_STATE_SKIP_PAGER"}},
+                      // Its default rules float a splash in a frame of its own, which has no
+                      // shape: the white shows the frame's black.
+                      Manager{"herbstluftwm", {"herbstluftwm"}, {}, {4, 22, 4, 4}, 0x000000,
+                              {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}}),
     [](const ::testing::TestParamInfo<Manager>& info) { return std::string(info.param.name); });
 
 }  // namespace
