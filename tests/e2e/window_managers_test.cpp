@@ -190,6 +190,15 @@ TEST_P(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
            return i < expected_shot.size() && p != expected_shot[i++];
          }) << " pixels differ";
 
+  // Under a compositing manager its pixels carry alpha, so that a compositor that lays a frame
+  // beneath it blends the desktop through where its shape cuts it away.
+  XWindowAttributes popup_attributes{};
+  XGetWindowAttributes(x_, popup, &popup_attributes);
+  XVisualInfo alpha{};
+  const bool composited = XGetSelectionOwner(x_, XInternAtom(x_, "_NET_WM_CM_S0", False)) != None &&
+                          XMatchVisualInfo(x_, DefaultScreen(x_), 32, TrueColor, &alpha);
+  EXPECT_EQ(popup_attributes.depth, composited ? 32 : DefaultDepth(x_, DefaultScreen(x_)));
+
   // Its states as it set them, but for those the manager does not support.
   const std::vector<long> state = Cardinals(x_, popup, "_NET_WM_STATE", XA_ATOM);
   const std::vector<long> supported = Cardinals(x_, root, "_NET_SUPPORTED", XA_ATOM);
