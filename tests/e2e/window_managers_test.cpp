@@ -164,13 +164,19 @@ TEST_P(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
   EXPECT_EQ(bounds.right - bounds.left, kWidth);
   EXPECT_EQ(bounds.bottom - bounds.top, kHeight);
 
-  // Nothing around it: its frame, if any, with the frame's own border, is no larger than it.
-  const Window top = TopLevel(x_, popup);
-  RECT frame = GeometryOf(top);
-  XWindowAttributes top_attributes{};
-  XGetWindowAttributes(x_, top, &top_attributes);
-  const int border = top_attributes.border_width;
-  frame = RECT{frame.left - border, frame.top - border, frame.right + border, frame.bottom + border};
+  // Nothing around it: its frame, if any, with the frame's own border, is no larger than it
+  // (once the manager has finished framing it).
+  RECT frame{};
+  WaitFor([&] {
+    const Window top = TopLevel(x_, popup);
+    const RECT inner = GeometryOf(top);
+    XWindowAttributes top_attributes{};
+    XGetWindowAttributes(x_, top, &top_attributes);
+    const int border = top_attributes.border_width;
+    frame = RECT{inner.left - border, inner.top - border, inner.right + border, inner.bottom + border};
+    return frame.left == bounds.left - c.frame.left && frame.top == bounds.top - c.frame.top &&
+           frame.right == bounds.right + c.frame.right && frame.bottom == bounds.bottom + c.frame.bottom;
+  }, 3);
   EXPECT_EQ(frame.left, bounds.left - c.frame.left);
   EXPECT_EQ(frame.top, bounds.top - c.frame.top);
   EXPECT_EQ(frame.right, bounds.right + c.frame.right);
