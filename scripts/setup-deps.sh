@@ -14,7 +14,9 @@ packages=(
   pulseaudio pulseaudio-utils libasound2-plugins dbus pipewire pipewire-bin wireplumber pipewire-pulse
   libxrandr-dev libxinerama-dev x11-xserver-utils openbox xfwm4 mutter
   # the window-manager table of the end-to-end tests
-  fluxbox i3-wm bspwm fvwm
+  fluxbox i3-wm bspwm fvwm awesome herbstluftwm
+  # a Wayland session in the end-to-end tests: weston with its Xwayland
+  weston
   # the desktop tests: GNOME Shell and KWin sessions, and what the tests talk to them with
   gnome-shell kwin-wayland kwin-style-breeze xwayland dbus-user-session libdbus-1-dev
   libglib2.0-bin dconf-service dconf-gsettings-backend python3-gi gir1.2-glib-2.0

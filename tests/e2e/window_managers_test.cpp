@@ -1,6 +1,6 @@
 // window_managers_test.cpp: the popup under the window managers that run on Xvfb: where it
 // stands, that nothing frames it, that the desktop shows through its white, and that its
-// states stay as it set them.
+// states stay as it set them; and under weston's, in a Wayland session.
 #include "vek_fixture.h"
 
 #include <X11/Xatom.h>
@@ -9,22 +9,28 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 
 #include "media.h"
+#include "x_client.h"
 
 namespace vek::testing {
 namespace {
 
 // A window manager, how it is started, and the files its user has made in the home folder
 // (a configured user: no first-run dialog stands on the desktop and changes its look when
-// the popup takes the focus).
+// the popup takes the focus). Where its default rules leave no way to show the popup right,
+// the row says how it is shown instead; a right showing leaves those fields as they are.
 struct Manager {
   const char* name;                                       // the test's name
   std::vector<std::string> argv;                          // starts it
   std::vector<std::pair<std::string, std::string>> home;  // path in the home folder, content
+  RECT frame{};                                           // what it draws beyond each edge
+  std::optional<std::uint32_t> white{};                   // what the white shows, if not the desktop
+  std::vector<const char*> dropped{};                     // states it does not support and drops
 };
 
 void PrintTo(const Manager& manager, std::ostream* out) { *out << manager.name; }
@@ -84,6 +90,10 @@ Window FindVek(::Display* x, Window under) {
   }
   if (children) XFree(children);
   return found;
+}
+
+bool Lists(const std::vector<long>& atoms, ::Display* x, const char* name) {
+  return std::find(atoms.begin(), atoms.end(), static_cast<long>(XInternAtom(x, name, False))) != atoms.end();
 }
 
 // The window's ancestor just below the root: the window manager's frame, or itself.
@@ -154,19 +164,31 @@ TEST_P(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
   EXPECT_EQ(bounds.right - bounds.left, kWidth);
   EXPECT_EQ(bounds.bottom - bounds.top, kHeight);
 
-  // Nothing around it: its frame, if any, is no larger than it.
-  const RECT frame = GeometryOf(TopLevel(x_, popup));
-  EXPECT_EQ(frame.left, bounds.left);
-  EXPECT_EQ(frame.top, bounds.top);
-  EXPECT_EQ(frame.right, bounds.right);
-  EXPECT_EQ(frame.bottom, bounds.bottom);
+  // Nothing around it: its frame, if any, with the frame's own border, is no larger than it
+  // (once the manager has finished framing it).
+  RECT frame{};
+  WaitFor([&] {
+    const Window top = TopLevel(x_, popup);
+    const RECT inner = GeometryOf(top);
+    XWindowAttributes top_attributes{};
+    XGetWindowAttributes(x_, top, &top_attributes);
+    const int border = top_attributes.border_width;
+    frame = RECT{inner.left - border, inner.top - border, inner.right + border, inner.bottom + border};
+    return frame.left == bounds.left - c.frame.left && frame.top == bounds.top - c.frame.top &&
+           frame.right == bounds.right + c.frame.right && frame.bottom == bounds.bottom + c.frame.bottom;
+  }, 3);
+  EXPECT_EQ(frame.left, bounds.left - c.frame.left);
+  EXPECT_EQ(frame.top, bounds.top - c.frame.top);
+  EXPECT_EQ(frame.right, bounds.right + c.frame.right);
+  EXPECT_EQ(frame.bottom, bounds.bottom + c.frame.bottom);
 
   // The picture's colours, and the desktop as it was through its white.
   std::vector<std::uint32_t> expected_shot;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const Rgb colour = palette[index(x, y)];
-      expected_shot.push_back(colour == kWhite ? before[static_cast<std::size_t>(y) * kWidth + x] : colour.Pixel());
+      const std::uint32_t desktop_there = before[static_cast<std::size_t>(y) * kWidth + x];
+      expected_shot.push_back(colour == kWhite ? c.white.value_or(desktop_there) : colour.Pixel());
     }
   }
   std::vector<std::uint32_t> shot;
@@ -175,14 +197,157 @@ TEST_P(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
            return i < expected_shot.size() && p != expected_shot[i++];
          }) << " pixels differ";
 
-  // Its states as it set them.
+  // Under a compositing manager its pixels carry alpha, so that a compositor that lays a frame
+  // beneath it blends the desktop through where its shape cuts it away.
+  XWindowAttributes popup_attributes{};
+  XGetWindowAttributes(x_, popup, &popup_attributes);
+  XVisualInfo alpha{};
+  const bool composited = XGetSelectionOwner(x_, XInternAtom(x_, "_NET_WM_CM_S0", False)) != None &&
+                          XMatchVisualInfo(x_, DefaultScreen(x_), 32, TrueColor, &alpha);
+  EXPECT_EQ(popup_attributes.depth, composited ? 32 : DefaultDepth(x_, DefaultScreen(x_)));
+
+  // Its states as it set them, but for those the manager does not support.
   const std::vector<long> state = Cardinals(x_, popup, "_NET_WM_STATE", XA_ATOM);
+  const std::vector<long> supported = Cardinals(x_, root, "_NET_SUPPORTED", XA_ATOM);
   for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-    EXPECT_NE(std::find(state.begin(), state.end(), static_cast<long>(XInternAtom(x_, name, False))), state.end())
-        << name << " was dropped";
+    const bool dropped = std::find_if(c.dropped.begin(), c.dropped.end(), [&](const char* d) {
+                           return std::string(d) == name;
+                         }) != c.dropped.end();
+    EXPECT_EQ(Lists(state, x_, name), !dropped) << name << (dropped ? " was kept" : " was dropped");
+    if (dropped) {
+      EXPECT_FALSE(Lists(supported, x_, name)) << name << " is supported, yet dropped";
+    }
   }
   EXPECT_EQ(WaitForVek().exit_code, 0);
   XSetErrorHandler(previous);
+}
+
+// A Wayland session: weston, headless and drawn in memory, with its rootless Xwayland, whose
+// window manager places every window and draws a frame beneath it with a shadow. Judged from
+// weston's own screenshots of its output.
+class WestonTest : public VekTest {
+ protected:
+  static constexpr int kOutputWidth = 1024, kOutputHeight = 768;
+
+  // weston's output as 0x00RRGGBB, row by row; empty when no screenshot could be taken.
+  std::vector<std::uint32_t> Shot(const std::vector<std::string>& session) {
+    const std::filesystem::path shots = folder_.path() / "shots";
+    std::filesystem::remove_all(shots);
+    std::filesystem::create_directories(shots);
+    const std::string script = "cd '" + shots.string() +
+                               "' && weston-screenshooter && convert wayland-screenshot-*.png -alpha off -depth 8 rgb:shot.rgb";
+    folder_.Start({"sh", "-c", script}, session).Wait(std::chrono::seconds(30));
+    const std::string bytes = vektest::ReadFile(shots / "shot.rgb");
+    std::vector<std::uint32_t> pixels;
+    if (bytes.size() != std::size_t{3} * kOutputWidth * kOutputHeight) return pixels;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+      const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + k])); };
+      pixels.push_back(byte(0) << 16 | byte(1) << 8 | byte(2));
+    }
+    return pixels;
+  }
+};
+
+// The popup stands where weston puts a new window, with weston's shadow around it; its
+// colours are its own, and its white shows the desktop (never the black of the frame's
+// cleared pixels), through the shadow where that reaches beneath it.
+TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
+  ASSERT_TRUE(OnPath("weston")) << "weston is not installed (scripts/setup-deps.sh installs it)";
+  const std::vector<Rgb> palette = {kWhite, {200, 30, 40}, {0, 120, 60}};
+  constexpr int kWidth = 301, kHeight = 201;
+  const auto index = [](int x, int y) {
+    if (x >= 100 && x < 200 && y >= 60 && y < 140) return 0;  // a white hole, far from the edges
+    return 1 + ((x / 8) + (y / 8)) % 2;
+  };
+  WriteBitmap(folder_.path() / "picture.bmp", kWidth, kHeight, palette, index);
+  WriteSound(folder_.path() / "tune.wav", 5000);
+  MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
+
+  const std::filesystem::path runtime = folder_.path() / "runtime";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  const std::vector<std::string> session = {"XDG_RUNTIME_DIR=" + runtime.string(), "WAYLAND_DISPLAY=vek-test"};
+  const std::filesystem::path log = folder_.path() / "weston.log";
+  vektest::Child weston = folder_.Start({"weston", "--backend=headless-backend.so", "--use-pixman",
+                                         "--width=" + std::to_string(kOutputWidth), "--height=" + std::to_string(kOutputHeight),
+                                         "--xwayland", "--socket=vek-test", "--idle-time=0", "--debug", "--log=" + log.string()},
+                                        session);
+  const std::string listening = "xserver listening on display ";
+  std::string display;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string text = vektest::ReadFile(log);
+    const std::size_t at = text.find(listening);
+    if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
+    display = text.substr(at + listening.size(), text.find('\n', at) - at - listening.size());
+    return true;
+  }, 60)) << "weston did not start: " << vektest::ReadFile(log);
+  // The first client starts Xwayland, and weston's window manager on it.
+  ::Display* const xwayland = XOpenDisplay(display.c_str());
+  ASSERT_NE(xwayland, nullptr) << "no Xwayland on " << display;
+  const XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+  EXPECT_TRUE(WaitFor([&] { return Managed(xwayland); }, 60)) << "no window manager on Xwayland";
+  // The desktop as weston draws it, once its shell has painted the background and weston's
+  // fade from black at start is over: two screenshots alike (the panel's clock aside, above).
+  std::vector<std::uint32_t> before, earlier;
+  const auto settled = [&] {
+    constexpr std::size_t kBelowPanel = std::size_t{32} * kOutputWidth;
+    return !before.empty() && earlier.size() == before.size() &&
+           std::equal(before.begin() + kBelowPanel, before.end(), earlier.begin() + kBelowPanel);
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    earlier = std::move(before);
+    before = Shot(session);
+    return settled();
+  }, 60)) << "weston's desktop did not settle";
+
+  StartVek(Today(), {"DISPLAY=" + display});
+  Window popup = None;
+  ASSERT_TRUE(WaitFor([&] { return (popup = FindVek(xwayland, DefaultRootWindow(xwayland))) != None; })) << "no popup";
+  const auto at = [](const std::vector<std::uint32_t>& pixels, int x, int y) {
+    return pixels[static_cast<std::size_t>(y) * kOutputWidth + static_cast<std::size_t>(x)];
+  };
+  RECT bounds{};
+  std::vector<std::uint32_t> shot;
+  const auto coloured = [&] {
+    if (shot.empty() || bounds.left < 0 || bounds.top < 0 || bounds.right + 8 > kOutputWidth || bounds.bottom + 8 > kOutputHeight) return false;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const Rgb colour = palette[index(x, y)];
+        if (colour != kWhite && at(shot, bounds.left + x, bounds.top + y) != colour.Pixel()) return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(WaitFor([&] {
+    bounds = WindowBounds(xwayland, popup);
+    shot = Shot(session);
+    return coloured();
+  }, 30)) << (VekRunning() ? "" : "vek has ended; ") << "the picture's colours never showed";
+  // Not centred: weston places new windows itself, and answers every move with the place it chose.
+  EXPECT_EQ(bounds.left, 32);
+  EXPECT_EQ(bounds.top, 32);
+  ASSERT_EQ(bounds.right - bounds.left, kWidth);
+  ASSERT_EQ(bounds.bottom - bounds.top, kHeight);
+  ASSERT_TRUE(coloured());
+  int black = 0, off_desktop = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (palette[index(x, y)] != kWhite) continue;
+      const std::uint32_t shown = at(shot, bounds.left + x, bounds.top + y);
+      black += shown == 0;
+      // The shadow reaches some 40 px beneath the edges; the hole lies beyond it.
+      off_desktop += shown != at(before, bounds.left + x, bounds.top + y);
+    }
+  }
+  EXPECT_EQ(black, 0) << "white pixels showing black";
+  EXPECT_EQ(off_desktop, 0) << "white pixels not showing the desktop";
+  // weston's shadow, just below the popup.
+  int shadowed = 0;
+  for (int x = 8; x < kWidth - 8; ++x) shadowed += at(shot, bounds.left + x, bounds.bottom + 2) != at(before, bounds.left + x, bounds.bottom + 2);
+  EXPECT_EQ(shadowed, kWidth - 16) << "no shadow below the popup";
+  EXPECT_EQ(WaitForVek().exit_code, 0);
+  XSetErrorHandler(previous);
+  XCloseDisplay(xwayland);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,7 +356,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Manager{"mutter", {"dbus-run-session", "mutter", "--x11", "--replace"}, {}},
                       Manager{"fluxbox", {"fluxbox"}, {{".fluxbox/overlay", "background: none\n"}}},
                       Manager{"i3", {"i3"}, {{".config/i3/config", "floating_modifier Mod1\n"}}},
-                      Manager{"bspwm", {"bspwm"}, {}}, Manager{"fvwm", {"fvwm"}, {}}),
+                      Manager{"bspwm", {"bspwm"}, {}}, Manager{"fvwm", {"fvwm"}, {}},
+                      // Its default rules give every client the theme's border.
+                      Manager{"awesome", {"awesome"}, {}, {1, 1, 1, 1}, {}, {"_NET_WM_STATE_SKIP_PAGER"}},
+                      // Its default rules float a splash in a frame of its own, which has no
+                      // shape: the white shows the frame's black.
+                      Manager{"herbstluftwm", {"herbstluftwm"}, {}, {4, 22, 4, 4}, 0x000000,
+                              {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}}),
     [](const ::testing::TestParamInfo<Manager>& info) { return std::string(info.param.name); });
 
 }  // namespace

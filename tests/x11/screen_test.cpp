@@ -83,6 +83,40 @@ std::vector<PALETTEENTRY> PaletteWith(PALETTEENTRY colour) {
   return colors;
 }
 
+// Under a compositing manager (the owner of _NET_WM_CM_S0) windows have a 32-bit visual of
+// alpha, and what is drawn on them is opaque; without one, the screen's default visual.
+TEST_F(ScreenTest, DrawsOpaqueWithAlphaUnderACompositor) {
+  struct Case {
+    bool composited;     // a compositing manager runs when the driver opens
+    int depth;           // of the driver's window
+    std::uint32_t pixel; // a drawn pixel of 0xC81E28, as the window holds it
+  };
+  const Atom selection = XInternAtom(x_, "_NET_WM_CM_S0", False);
+  for (const Case& c : {Case{false, 24, 0x00C81E28u}, Case{true, 32, 0xFFC81E28u}}) {
+    SCOPED_TRACE(c.composited ? "composited" : "not composited");
+    const Window manager = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(x_, selection, c.composited ? manager : None, CurrentTime);
+    XSync(x_, False);
+    driver_ = OpenModule();  // it looks for a compositor as it opens
+    ASSERT_TRUE(driver_);
+    const drivers::WindowId w = ShowWindow({10, 10, 30, 30});
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x_, w, &attributes);
+    EXPECT_EQ(attributes.depth, c.depth);
+    driver_->Present(w, Filled(20, 20, 0xC81E28));
+    std::uint32_t pixel = 0;
+    EXPECT_TRUE(WaitFor([&] {
+      XImage* image = XGetImage(x_, w, 5, 5, 1, 1, AllPlanes, ZPixmap);
+      if (!image) return false;
+      pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0));
+      XDestroyImage(image);
+      return pixel == c.pixel;
+    })) << std::hex << "holds 0x" << pixel;
+    driver_.reset();
+    XDestroyWindow(x_, manager);
+  }
+}
+
 // A screen of any depth: its bits per pixel as Windows counts them, and a drawn colour shows
 // as the colour nearest it that the screen has; on a palette display, nearest in the system
 // palette the layer gave, and a changed palette changes what a shown window shows.

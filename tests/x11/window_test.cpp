@@ -173,6 +173,9 @@ TEST_F(WindowTest, TellsTheWindowManagerItsStyles) {
     EXPECT_EQ(hints.x, 10);
     EXPECT_EQ(hints.y, 20);
     EXPECT_EQ((hints.flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize), c.fixed_size);
+    // Without frame, the place asked for is the window's own, outside any border drawn.
+    EXPECT_EQ((hints.flags & PWinGravity) ? hints.win_gravity : NorthWestGravity,
+              c.undecorated ? StaticGravity : NorthWestGravity);
 
     Atom* protocols = nullptr;
     int count = 0;

@@ -39,8 +39,9 @@ std::optional<PixelFormat> TrueColorFormat(const Visual& visual, int depth, int 
   }
   const unsigned long all = visual.red_mask | visual.green_mask | visual.blue_mask;
   if (bits_per_pixel < 32 && (all >> bits_per_pixel) != 0) return {};
-  format.surface_layout = bits_per_pixel == 32 && visual.red_mask == 0xFF0000 && visual.green_mask == 0xFF00 &&
-                          visual.blue_mask == 0xFF;
+  if (depth == 32 && bits_per_pixel == 32) format.opaque = ~static_cast<std::uint32_t>(all);
+  format.surface_layout = bits_per_pixel == 32 && format.opaque == 0 && visual.red_mask == 0xFF0000 &&
+                          visual.green_mask == 0xFF00 && visual.blue_mask == 0xFF;
   return format;
 }
 
@@ -48,7 +49,8 @@ void ConvertRow(const PixelFormat& format, const std::uint32_t* rgb, int count, 
   const int bytes = format.bits_per_pixel / 8;
   for (int i = 0; i < count; ++i, out += bytes) {
     const std::uint32_t c = rgb[i];
-    StorePixel(out, format.red[(c >> 16) & 0xFF] | format.green[(c >> 8) & 0xFF] | format.blue[c & 0xFF], bytes);
+    StorePixel(out, format.opaque | format.red[(c >> 16) & 0xFF] | format.green[(c >> 8) & 0xFF] | format.blue[c & 0xFF],
+               bytes);
   }
 }
 

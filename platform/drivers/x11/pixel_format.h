@@ -16,13 +16,15 @@ struct PixelFormat {
   int depth = 0;                          // bits that carry colour
   int bits_per_pixel = 0;                 // 8, 16, 24 or 32: the size of a pixel in an image
   bool surface_layout = false;            // pixels are the surface's own 0x00RRGGBB in 32 bits
+  std::uint32_t opaque = 0;               // set in every pixel: a 32-bit visual's alpha, at full
   std::array<std::uint32_t, 256> red{};   // a red level's bits in a pixel
   std::array<std::uint32_t, 256> green{}; // a green level's bits in a pixel
   std::array<std::uint32_t, 256> blue{};  // a blue level's bits in a pixel
 };
 
 // The format of a TrueColor visual with contiguous channel masks of at most 16 bits each and
-// a pixel size of 8, 16, 24 or 32 bits that holds them. Nothing for any other visual.
+// a pixel size of 8, 16, 24 or 32 bits that holds them. Nothing for any other visual. The
+// bits of a depth-32 visual beyond its channels are its alpha.
 std::optional<PixelFormat> TrueColorFormat(const Visual& visual, int depth, int bits_per_pixel);
 
 // Whether images of `bits_per_pixel` are ones the driver writes (whole bytes per pixel).

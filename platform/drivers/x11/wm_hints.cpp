@@ -73,6 +73,12 @@ void SetPlacementHints(::Display* display, Window window, const drivers::WindowS
   hints.y = request.bounds.top;
   hints.width = WidthOf(request.bounds);
   hints.height = HeightOf(request.bounds);
+  // A window without frame asks for its own place, not a frame's: a manager that draws a
+  // border around it anyway keeps the window where it asked and puts the border outside.
+  if (Frameless(request.style)) {
+    hints.flags |= PWinGravity;
+    hints.win_gravity = StaticGravity;
+  }
   if ((request.style & WS_THICKFRAME) == 0) {
     hints.flags |= PMinSize | PMaxSize;
     hints.min_width = hints.max_width = hints.width;

@@ -23,6 +23,7 @@
 #include "drivers/x11/monitors.h"
 #include "drivers/x11/shape.h"
 #include "drivers/x11/shell_overview.h"
+#include "drivers/x11/window_visual.h"
 #include "drivers/x11/wm_hints.h"
 
 namespace vek::x11 {
@@ -75,12 +76,26 @@ X11Display::X11Display(::Display* display) : display_(display) {
     }
     XFree(formats);
   }
+  visual_ = WindowVisual{DefaultVisual(display_, screen), depth, DefaultColormap(display_, screen), false};
   if (Colormap::Applies(display_, screen)) {
     if (bits_per_pixel_ == 8) colormap_.emplace(display_, screen);
   } else {
-    format_ = TrueColorFormat(*DefaultVisual(display_, screen), depth, bits_per_pixel_);
+    format_ = TrueColorFormat(*visual_.visual, depth, bits_per_pixel_);
+    if (const std::optional<WindowVisual> alpha = VisualOfAlpha(display_, screen)) {
+      // Pixels of depth 32 take 32 bits.
+      const std::optional<PixelFormat> format = TrueColorFormat(*alpha->visual, alpha->depth, 32);
+      if (format_ && format) {
+        visual_ = *alpha;
+        format_ = format;
+      } else {
+        XFreeColormap(display_, alpha->colormap);
+      }
+    }
   }
-  gc_ = XCreateGC(display_, RootWindow(display_, screen), 0, nullptr);
+  // A GC is for drawables of one depth: the windows'.
+  const Pixmap of_depth = XCreatePixmap(display_, RootWindow(display_, screen), 1, 1, static_cast<unsigned>(visual_.depth));
+  gc_ = XCreateGC(display_, of_depth, 0, nullptr);
+  XFreePixmap(display_, of_depth);
 }
 
 X11Display::~X11Display() {
@@ -90,6 +105,7 @@ X11Display::~X11Display() {
   // Also after a loss: Xlib then sends nothing, but the GC's memory is ours to free.
   XFreeGC(display_, gc_);
   if (mask_gc_) XFreeGC(display_, mask_gc_);
+  if (visual_.own_colormap && !lost_) XFreeColormap(display_, visual_.colormap);
   XCloseDisplay(display_);
 }
 
@@ -139,10 +155,10 @@ drivers::WindowId X11Display::CreateWindow(const drivers::WindowSpec& request) {
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;  // the server paints nothing of its own
   attributes.border_pixel = 0;
-  attributes.colormap = DefaultColormap(display_, screen);
+  attributes.colormap = visual_.colormap;
   attributes.event_mask = ExposureMask | FocusChangeMask | KeyPressMask | ButtonPressMask | StructureNotifyMask;
   const Window window = XCreateWindow(display_, RootWindow(display_, screen), g.x, g.y, g.width, g.height, 0,
-                                      DefaultDepth(display_, screen), InputOutput, DefaultVisual(display_, screen),
+                                      visual_.depth, InputOutput, visual_.visual,
                                       CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   if (window == None) return 0;
   // Nothing is drawn yet, so nothing of the window shows.
@@ -233,7 +249,7 @@ void X11Display::PutSurface(Window window, const drivers::SurfaceView& surface) 
   image.bitmap_unit = 32;
   image.bitmap_bit_order = image.byte_order;
   image.bitmap_pad = 32;
-  image.depth = DefaultDepth(display_, DefaultScreen(display_));
+  image.depth = visual_.depth;
   image.bits_per_pixel = bits;
   if (format_ && format_->surface_layout) {
     // The surface's rows are `surface.width` long; only the addressable part is sent.

@@ -17,6 +17,7 @@
 #include "drivers/x11/atoms.h"
 #include "drivers/x11/colormap.h"
 #include "drivers/x11/pixel_format.h"
+#include "drivers/x11/window_visual.h"
 
 namespace vek::x11 {
 
@@ -64,7 +65,8 @@ class X11Display final : public drivers::DisplayDriver {
   bool has_shape_ = false;                 // the server has the SHAPE extension
   Atoms atoms_;                            // interned at open
   int bits_per_pixel_ = 0;                 // of the default depth's pixmap format
-  std::optional<PixelFormat> format_;      // of a TrueColor default visual
+  WindowVisual visual_;                    // the windows are made with
+  std::optional<PixelFormat> format_;      // of the windows' visual, when TrueColor
   std::optional<Colormap> colormap_;       // of a default visual of colormap cells
   std::vector<std::uint8_t> strip_;        // rows converted for the display, a few at a time
   GC gc_ = nullptr;                        // for putting images on any of its windows
