@@ -103,7 +103,7 @@ TEST_F(ScreenTest, DrawsOpaqueWithAlphaUnderACompositor) {
     XWindowAttributes attributes{};
     XGetWindowAttributes(x_, w, &attributes);
     EXPECT_EQ(attributes.depth, c.depth);
-    driver_->Present(w, Filled(20, 20, 0xC81E28));
+    driver_->Present(w, Filled(20, 20, 0xC81E28).View());
     std::uint32_t pixel = 0;
     EXPECT_TRUE(WaitFor([&] {
       XImage* image = XGetImage(x_, w, 5, 5, 1, 1, AllPlanes, ZPixmap);
