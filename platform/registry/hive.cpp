@@ -179,6 +179,7 @@ enum Hive::Sql : int {
   kValueSeqs,
   kValueAt,
   kBeginRead,
+  kReadLock,
   kEndRead,
   kBeginWrite,
   kSavepoint,
@@ -219,6 +220,7 @@ constexpr const char* kSqlText[] = {
     "SELECT seq FROM vals WHERE key = ?1 ORDER BY seq",
     "SELECT name, type, data FROM vals WHERE seq = ?1",
     "BEGIN",
+    "PRAGMA schema_version",
     "COMMIT",
     "BEGIN IMMEDIATE",
     "SAVEPOINT w",
@@ -292,14 +294,33 @@ class Hive::ReadTransaction {
   ReadTransaction(const ReadTransaction&) = delete;
   ReadTransaction& operator=(const ReadTransaction&) = delete;
 
+  // Call it before preparing the statements: a statement's first compilation reads the
+  // tables' definitions, under the lock of this transaction rather than one of its own.
   LSTATUS Begin() {
+    if (LSTATUS rc = hive_.Connect(); rc != ERROR_SUCCESS) return rc;
+    if (LSTATUS rc = hive_.StartOuter(); rc != ERROR_SUCCESS) return rc;
     if (!sqlite3_get_autocommit(hive_.db_)) return ERROR_SUCCESS;
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* end = nullptr;
     if (LSTATUS rc = hive_.Prepare(kBeginRead, &begin); rc != ERROR_SUCCESS) return rc;
     if (LSTATUS rc = hive_.Prepare(kEndRead, &end); rc != ERROR_SUCCESS) return rc;
     if (int rc = Use(begin).Step(); rc != SQLITE_DONE) return FromSqlite(rc);
-    end_ = end;
+    // A read of the file's header takes the read lock before any table is read, so that
+    // the first compilation's read of the tables' definitions falls under it.
+    sqlite3_stmt* lock = nullptr;
+    LSTATUS locked = hive_.Prepare(kReadLock, &lock);
+    if (locked == ERROR_SUCCESS) {
+      if (int rc = Use(lock).Step(); rc != SQLITE_ROW) locked = FromSqlite(rc);
+    }
+    if (locked != ERROR_SUCCESS) {
+      Use(end).Step();
+      return locked;
+    }
+    if (hive_.holdReads_) {
+      hive_.heldRead_ = true;
+    } else {
+      end_ = end;
+    }
     return ERROR_SUCCESS;
   }
 
@@ -319,6 +340,7 @@ Hive::~Hive() { Disconnect(); }
 
 void Hive::UsePath(std::optional<std::string> path) {
   Disconnect();
+  holdReads_ = false;
   override_ = std::move(path);
   ++generation_;
 }
@@ -331,6 +353,7 @@ void Hive::Disconnect() {
   hasSchema_ = false;
   writeDepth_ = 0;
   outerActive_ = false;
+  heldRead_ = false;
 }
 
 LSTATUS Hive::Connect() {
@@ -485,6 +508,7 @@ LSTATUS Hive::CheckWritable() {
 // not yet stamped, so that the stamp and the change commit together.
 LSTATUS Hive::BeginWrite() {
   if (LSTATUS rc = CheckWritable(); rc != ERROR_SUCCESS) return rc;
+  EndHeldRead();
   if (LSTATUS rc = StartOuter(); rc != ERROR_SUCCESS) return rc;
   const bool top = writeDepth_ == 0 && !outerActive_;
   sqlite3_stmt* begin = nullptr;
@@ -536,6 +560,19 @@ void Hive::ForgetSchema() {
   stamped_ = false;
 }
 
+void Hive::HoldReads(bool hold) {
+  holdReads_ = hold;
+  if (!hold) EndHeldRead();
+}
+
+// A write begins a transaction of its own; the snapshot it would otherwise extend could
+// not take the write lock while another process's write waits for the snapshot to end.
+void Hive::EndHeldRead() {
+  if (!heldRead_) return;
+  heldRead_ = false;
+  if (db_ && !sqlite3_get_autocommit(db_)) Exec("COMMIT");
+}
+
 void Hive::BeginOuter() { outerWanted_ = true; }
 
 // The outer transaction takes the write lock before its first statement, a read as much
@@ -543,6 +580,7 @@ void Hive::BeginOuter() { outerWanted_ = true; }
 // under it before it writes, as another process's commit would otherwise let happen.
 LSTATUS Hive::StartOuter() {
   if (!outerWanted_ || outerActive_ || readOnly_) return ERROR_SUCCESS;
+  EndHeldRead();
   if (LSTATUS rc = Exec("BEGIN IMMEDIATE"); rc != ERROR_SUCCESS) return rc;
   outerActive_ = true;
   return ERROR_SUCCESS;
@@ -566,6 +604,7 @@ void Hive::RollbackOuter() {
     ForgetSchema();
   }
   outerActive_ = false;
+  heldRead_ = false;
   ++writes_;
 }
 
@@ -582,6 +621,10 @@ LSTATUS Hive::Find(KeyId from, std::string_view path, KeyId* out, std::size_t* l
   std::vector<std::string_view> names;
   if (!SplitPath(path, &names)) return ERROR_FILE_NOT_FOUND;
   *levels = names.size();
+  // The whole walk reads one snapshot, and takes the file's lock once rather than once per
+  // name (outside a transaction each statement is one of its own).
+  ReadTransaction read(*this);
+  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
   if (names.empty()) {
     if (LSTATUS rc = KeyExists(from); rc != ERROR_SUCCESS) return rc;
     *out = from;
@@ -589,10 +632,6 @@ LSTATUS Hive::Find(KeyId from, std::string_view path, KeyId* out, std::size_t* l
   }
   sqlite3_stmt* stmt = nullptr;
   if (LSTATUS rc = Prepare(kFindKey, &stmt); rc != ERROR_SUCCESS) return rc;
-  // The whole walk reads one snapshot, and takes the file's lock once rather than once per
-  // name (outside a transaction each statement is one of its own).
-  ReadTransaction read(*this);
-  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
   KeyId key = from;
   for (std::string_view name : names) {
     Use q(stmt);
@@ -657,6 +696,8 @@ LSTATUS Hive::Create(KeyId from, std::size_t fromLevels, std::string_view path, 
 
 LSTATUS Hive::ReadValue(KeyId key, std::string_view name, std::size_t room,
                         const std::function<void(DWORD, std::size_t, const BYTE*)>& use) {
+  ReadTransaction read(*this);
+  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
   sqlite3_stmt* stmt = nullptr;
   if (LSTATUS rc = Prepare(kReadValue, &stmt); rc != ERROR_SUCCESS) return rc;
   Use q(stmt);
@@ -748,6 +789,8 @@ LSTATUS CollectNames(sqlite3_stmt* stmt, std::vector<std::string>* names) {
 }  // namespace
 
 LSTATUS Hive::SubkeyNames(KeyId key, std::vector<std::string>* names) {
+  ReadTransaction read(*this);
+  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = KeyExists(key); rc != ERROR_SUCCESS) return rc;
   sqlite3_stmt* stmt = nullptr;
   if (LSTATUS rc = Prepare(kSubkeyNames, &stmt); rc != ERROR_SUCCESS) return rc;
@@ -756,6 +799,8 @@ LSTATUS Hive::SubkeyNames(KeyId key, std::vector<std::string>* names) {
 }
 
 LSTATUS Hive::ValueNames(KeyId key, std::vector<std::string>* names) {
+  ReadTransaction read(*this);
+  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = KeyExists(key); rc != ERROR_SUCCESS) return rc;
   sqlite3_stmt* stmt = nullptr;
   if (LSTATUS rc = Prepare(kValueNames, &stmt); rc != ERROR_SUCCESS) return rc;
@@ -787,12 +832,12 @@ LSTATUS Hive::CheckNoCycle(KeyId key) {
 LSTATUS Hive::Walk(std::string_view path, bool deep, TreeVisitor& visitor) {
   std::vector<std::string_view> names;
   if (!SplitPath(path, &names)) return ERROR_FILE_NOT_FOUND;
+  ReadTransaction read(*this);
+  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
   sqlite3_stmt* find = nullptr;
   sqlite3_stmt* children = nullptr;
   if (LSTATUS rc = Prepare(kFindStored, &find); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = Prepare(kChildren, &children); rc != ERROR_SUCCESS) return rc;
-  ReadTransaction read(*this);
-  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = KeyExists(kRootKey); rc != ERROR_SUCCESS) {
     return rc == ERROR_KEY_DELETED ? ERROR_FILE_NOT_FOUND : rc;
   }

@@ -109,6 +109,12 @@ class Hive {
   // keys form a cycle is ERROR_BADDB.
   LSTATUS Walk(std::string_view path, bool deep, TreeVisitor& visitor);
 
+  // While `hold` is set, the reads share one read transaction, begun by the first of them
+  // and ended by HoldReads(false) or by the next write: one snapshot, and one cycle of the
+  // file's lock for a chain of reads instead of one per read. The Reg* functions set it
+  // while keys are open; another process's write waits for it to end.
+  void HoldReads(bool hold);
+
   // The outer transaction of vek::registry::Transaction (see transaction.h).
   void BeginOuter();
   LSTATUS CommitOuter();
@@ -134,6 +140,7 @@ class Hive {
   LSTATUS WalkValues(KeyId key, TreeVisitor& visitor);
   LSTATUS WalkBelow(KeyId top, std::string& path, TreeVisitor& visitor);
   LSTATUS StartOuter();
+  void EndHeldRead();
   LSTATUS BeginWrite();
   LSTATUS EndWrite(LSTATUS result);
   void ForgetSchema();
@@ -149,6 +156,8 @@ class Hive {
   int writeDepth_ = 0;                   // nesting of BeginWrite() calls
   bool outerWanted_ = false;             // a Transaction is open
   bool outerActive_ = false;             // ... and its BEGIN has run
+  bool holdReads_ = false;               // see HoldReads()
+  bool heldRead_ = false;                // the held read transaction has begun
   std::uint64_t generation_ = 0;         // bumped by UsePath()
   std::uint64_t writes_ = 0;             // writes made by this process
 };

@@ -52,6 +52,17 @@ Key& CurrentUser(std::uint64_t generation) {
   return root;
 }
 
+// While keys are open, their reads share one snapshot of the hive (Hive::HoldReads): a
+// program's chain of opens and queries takes the file's lock once. It ends with the last
+// key closed, and before every write.
+class ReadsHeld {
+ public:
+  ReadsHeld() { Hive::Get().HoldReads(true); }
+  ~ReadsHeld() { Hive::Get().HoldReads(Keys().Live() > 0); }
+  ReadsHeld(const ReadsHeld&) = delete;
+  ReadsHeld& operator=(const ReadsHeld&) = delete;
+};
+
 bool IsPredefined(HKEY key) {
   const auto value = reinterpret_cast<std::uintptr_t>(key);
   const auto first = reinterpret_cast<std::uintptr_t>(HKEY_CLASSES_ROOT);
@@ -145,6 +156,7 @@ LSTATUS ReadInto(const Key& key, std::string_view name, LPDWORD type, LPBYTE dat
 
 LSTATUS OpenKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out) {
   if (!out) return ERROR_INVALID_PARAMETER;
+  const ReadsHeld held;
   *out = nullptr;
   Key* parent = nullptr;
   if (LSTATUS rc = Resolve(parentHandle, &parent); rc != ERROR_SUCCESS) return rc;
@@ -170,6 +182,7 @@ LSTATUS OpenKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out) {
 LSTATUS CreateKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out,
                   LPDWORD disposition) {
   if (!out || !subKey) return ERROR_INVALID_PARAMETER;
+  const ReadsHeld held;
   *out = nullptr;
   Key* parent = nullptr;
   if (LSTATUS rc = Resolve(parentHandle, &parent); rc != ERROR_SUCCESS) return rc;
@@ -301,6 +314,7 @@ WINBASEAPI LSTATUS WINAPI RegCloseKey(HKEY hKey) {
   } catch (const std::bad_alloc&) {
   }
   const LSTATUS result = Keys().Remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  Hive::Get().HoldReads(Keys().Live() > 0);
   try {
     return Done("RegCloseKey", path, {}, 0, result);
   } catch (const std::bad_alloc&) {
