@@ -338,10 +338,11 @@ Hive& Hive::Get() {
 
 Hive::~Hive() { Disconnect(); }
 
-void Hive::UsePath(std::optional<std::string> path) {
+void Hive::UsePath(std::optional<std::string> path, bool synced) {
   Disconnect();
   holdReads_ = false;
   override_ = std::move(path);
+  synced_ = synced;
   ++generation_;
 }
 
@@ -400,6 +401,7 @@ LSTATUS Hive::Connect() {
   if (sqlite3_db_readonly(db, "main") == 1) readOnly_ = true;
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   db_ = db;
+  if (!synced_) Exec("PRAGMA synchronous = OFF");
   static_assert(std::size(kSqlText) == kSqlCount);
   stmts_.assign(kSqlCount, nullptr);
   stamped_ = identity == Identity::kOurs;

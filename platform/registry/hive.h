@@ -62,8 +62,9 @@ class Hive {
   static Hive& Get();
 
   // Points the layer at `path` (std::nullopt: the path from the environment again). The
-  // connection is closed; a new one is opened on next use.
-  void UsePath(std::optional<std::string> path);
+  // connection is closed; a new one is opened on next use. Without `synced`, commits are
+  // not synced to the disk: for a test's throwaway hive, which a crash may lose.
+  void UsePath(std::optional<std::string> path, bool synced = true);
   // Changes every time UsePath() does: keys opened earlier belong to another hive.
   std::uint64_t Generation() const { return generation_; }
   // Changes after every write made by this process: enumeration snapshots compare it.
@@ -148,6 +149,7 @@ class Hive {
   std::optional<std::string> override_;  // the test's hive file, when one is set
   std::string path_;                     // the file of the open connection
   sqlite3* db_ = nullptr;                // the connection, or null before first use
+  bool synced_ = true;                   // commits are synced (see UsePath())
   bool readOnly_ = false;                // the hive cannot be written
   bool hasSchema_ = false;               // the tables are known to exist
   bool stamped_ = false;                 // the file carries our identity
