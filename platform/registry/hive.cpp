@@ -16,6 +16,8 @@
 
 namespace vek::registry {
 
+// --- The file: its format, its place, what its errors mean --------------------------------
+
 namespace {
 
 // How long a writer or reader waits for another process's lock before giving up.
@@ -161,6 +163,8 @@ std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
 }
 
 }  // namespace
+
+// --- Statements and transactions of reads -------------------------------------------------
 
 enum Hive::Sql : int {
   kFindKey,
@@ -328,6 +332,8 @@ class Hive::ReadTransaction {
   Hive& hive_;                    // whose connection
   sqlite3_stmt* end_ = nullptr;   // the COMMIT to run, once BEGIN has run
 };
+
+// --- The connection -----------------------------------------------------------------------
 
 Hive& Hive::Get() {
   // Never destroyed: the connection ends with the process (every write has committed by
@@ -501,6 +507,8 @@ LSTATUS Hive::Exec(const char* sql) {
   return FromSqlite(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr));
 }
 
+// --- Writes and their transactions --------------------------------------------------------
+
 LSTATUS Hive::CheckWritable() {
   if (LSTATUS rc = Connect(); rc != ERROR_SUCCESS) return rc;
   return readOnly_ ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
@@ -609,6 +617,8 @@ void Hive::RollbackOuter() {
   heldRead_ = false;
   ++writes_;
 }
+
+// --- Keys and values ----------------------------------------------------------------------
 
 LSTATUS Hive::KeyExists(KeyId key) {
   sqlite3_stmt* stmt = nullptr;
@@ -810,9 +820,8 @@ LSTATUS Hive::ValueNames(KeyId key, std::vector<std::string>* names) {
   return CollectNames(*q.Int(1, key), names);
 }
 
-}  // namespace vek::registry
 
-namespace vek::registry {
+// --- Walks of a tree ----------------------------------------------------------------------
 
 // A key lies on a cycle when its chain of parents comes back to it; only then does a tree
 // below it reach a key twice (every other key has one way up, to the key).

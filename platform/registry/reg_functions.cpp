@@ -18,6 +18,8 @@
 namespace vek::registry {
 namespace {
 
+// --- Key handles --------------------------------------------------------------------------
+
 // Rights that need a hive that can be written.
 constexpr REGSAM kWriteRights =
     KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
@@ -98,6 +100,8 @@ std::string ChildPath(const Key& parent, std::string_view sub) {
   return parent.path + "\\" + std::string(sub);
 }
 
+// --- The journal and the caller's buffers -------------------------------------------------
+
 // Reports the call to the test journal and returns its result.
 LSTATUS Done(const char* function, const std::string& key, std::string_view name, DWORD access,
              LSTATUS result) {
@@ -153,6 +157,8 @@ LSTATUS ReadInto(const Key& key, std::string_view name, LPDWORD type, LPBYTE dat
       });
   return found != ERROR_SUCCESS ? found : copied;
 }
+
+// --- Each call, its arguments checked -----------------------------------------------------
 
 LSTATUS OpenKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out) {
   if (!out) return ERROR_INVALID_PARAMETER;
@@ -287,6 +293,8 @@ std::size_t LiveKeys() { return registry::Keys().Live(); }
 }  // namespace vek::testing
 
 using namespace vek::registry;
+
+// --- The exported functions ---------------------------------------------------------------
 
 WINBASEAPI LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired,
                                         PHKEY phkResult) {
