@@ -376,12 +376,6 @@ LSTATUS Hive::Connect() {
   if (stat(path_.c_str(), &st) != 0) return FromErrno(errno);
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_BADDB, "is a directory, not a hive file");
   if (!S_ISREG(st.st_mode)) return Fail(ERROR_BADDB, "is not a regular file");
-  Identity identity = Identity::kBlank;
-  if (LSTATUS rc = ReadHeader(&identity); rc != ERROR_SUCCESS) return rc;
-  if (identity == Identity::kForeign) return Fail(ERROR_FILE_NOT_FOUND, "is not a vek registry hive");
-  if (identity == Identity::kNewer) {
-    return Fail(ERROR_FILE_NOT_FOUND, "was made by a newer version of vek (its schema is newer)");
-  }
   // The owner's write bit decides, also for root, whom the kernel would let write anyway.
   readOnly_ = (st.st_mode & S_IWUSR) == 0;
   // A relative name gets "./" so that it can never be taken for a URI.
@@ -401,6 +395,19 @@ LSTATUS Hive::Connect() {
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
     return FromSqlite(rc);
+  }
+  // Opening reads nothing but the header, and writes nothing: what the file is can be
+  // told before anything else is done with it.
+  Identity identity = Identity::kBlank;
+  LSTATUS known = ReadHeader(db, st.st_size, &identity);
+  if (known == ERROR_SUCCESS && identity == Identity::kForeign) {
+    known = Fail(ERROR_FILE_NOT_FOUND, "is not a vek registry hive");
+  } else if (known == ERROR_SUCCESS && identity == Identity::kNewer) {
+    known = Fail(ERROR_FILE_NOT_FOUND, "was made by a newer version of vek (its schema is newer)");
+  }
+  if (known != ERROR_SUCCESS) {
+    sqlite3_close(db);
+    return known;
   }
   // SQLite falls back to reading when the file cannot be opened for writing (a read-only
   // file system, a file of another user).
@@ -428,28 +435,31 @@ LSTATUS Hive::Connect() {
   return Fail(ERROR_FILE_NOT_FOUND, "is not a vek registry hive");
 }
 
-// The identity from the file's first bytes, without SQL: a stamped hive costs one read.
-// An empty file is a blank hive; a file with SQLite's header but neither number is
+// The identity from the file's first bytes, read through the connection's own file
+// without SQL (no lock, no statement): a stamped hive costs one read. An empty file
+// (`size` 0) is a blank hive; a file with SQLite's header but neither number is
 // kUnstamped, for its tables to decide.
-LSTATUS Hive::ReadHeader(Identity* identity) {
-  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FromErrno(errno);
+LSTATUS Hive::ReadHeader(sqlite3* db, std::int64_t size, Identity* identity) {
+  if (size == 0) {
+    *identity = Identity::kBlank;
+    return ERROR_SUCCESS;
+  }
+  sqlite3_file* file = nullptr;
+  if (int rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file); rc != SQLITE_OK) {
+    return FromSqlite(rc);
+  }
   unsigned char header[kHeaderBytes];
-  ssize_t got;
-  do {
-    got = pread(fd, header, sizeof header, 0);
-  } while (got < 0 && errno == EINTR);
-  const int error = errno;
-  close(fd);
-  if (got < 0) return FromErrno(error);
+  const int rc = file->pMethods->xRead(file, header, sizeof header, 0);
+  if (rc == SQLITE_IOERR_SHORT_READ) {
+    *identity = Identity::kForeign;
+    return ERROR_SUCCESS;
+  }
+  if (rc != SQLITE_OK) return FromSqlite(rc);
   auto number = [&header](std::size_t at) {
     return static_cast<std::uint32_t>(header[at]) << 24 | header[at + 1] << 16 |
            header[at + 2] << 8 | header[at + 3];
   };
-  if (got == 0) {
-    *identity = Identity::kBlank;
-  } else if (static_cast<std::size_t>(got) < kHeaderBytes ||
-             std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) != 0) {
+  if (std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) != 0) {
     *identity = Identity::kForeign;
   } else if (number(kApplicationIdAt) == static_cast<std::uint32_t>(kApplicationId)) {
     *identity = number(kUserVersionAt) <= kSchemaVersion ? Identity::kOurs : Identity::kNewer;
