@@ -2,8 +2,9 @@
 # The benchmarks of vek, each a ratio measured in one run of alternating rounds, with the
 # median quoted:
 #   1. a run stopped by the switch (State 0) and one stopped by today's stamp, against an
-#      empty C program: wall time, and instructions of the whole process (callgrind);
-#      also which libraries such a run maps (never libX11 nor libSDL2);
+#      empty C program: wall time, instructions of the whole process (callgrind), minor
+#      page faults and system calls; also which libraries such a run maps (never libX11
+#      nor libSDL2);
 #   2. a run that reaches the entry read, in a hive of 65,535 entries against one of 7;
 #   3. vek-reg import of 65,535 entries against 7 (and 16,383), and its transactions;
 #   4. on Xvfb: start to popup mapped against start to exit of a no-op run. (The sound's
@@ -52,7 +53,7 @@ mapfile -t gate < <("$work/spawn_timer" "$rounds" -- "$work/empty" \
   -- "VEK_REGISTRY=$work/off.sqlite3" "$vek" -- "VEK_REGISTRY=$work/stamped.sqlite3" "$vek")
 echo "1. runs stopped at a gate: median wall time of $rounds alternating rounds (microseconds)"
 printf '   %-24s %9s\n' "empty C program" "${gate[0]}"
-printf '   %-24s %9s   ratio %s   (target at most 1.50)\n' "vek, State 0" "${gate[1]}" "$(ratio "${gate[1]}" "${gate[0]}")"
+printf '   %-24s %9s   ratio %s   (target at most 1.35)\n' "vek, State 0" "${gate[1]}" "$(ratio "${gate[1]}" "${gate[0]}")"
 printf '   %-24s %9s   ratio %s   (target at most 1.60)\n' "vek, stamped today" "${gate[2]}" "$(ratio "${gate[2]}" "${gate[0]}")"
 
 instructions() {  # HIVE COMMAND
@@ -63,6 +64,27 @@ echo "   instructions of the whole process (callgrind; target under 1,000,000 fo
 printf '   %-24s %9s\n' "empty C program" "$(instructions "$work/off.sqlite3" "$work/empty")"
 printf '   %-24s %9s\n' "vek, State 0" "$(instructions "$work/off.sqlite3" "$vek")"
 printf '   %-24s %9s\n' "vek, stamped today" "$(instructions "$work/stamped.sqlite3" "$vek")"
+
+# Minor page faults: the median of rounds alternating between the three programs.
+faults() {  # HIVE COMMAND
+  VEK_REGISTRY=$1 /usr/bin/time -f %R -o "$work/faults" "$2"
+  cat "$work/faults"
+}
+for round in $(seq 21); do
+  faults "$work/off.sqlite3" "$work/empty" >> "$work/faults.empty"
+  faults "$work/off.sqlite3" "$vek" >> "$work/faults.off"
+  faults "$work/stamped.sqlite3" "$vek" >> "$work/faults.stamped"
+done
+# System calls, every one the process makes from its execve on (strace).
+calls() {  # HIVE COMMAND
+  VEK_REGISTRY=$1 strace -f -qq -o "$work/calls" "$2"
+  grep -cv '^[0-9]* +++ exited' "$work/calls"
+}
+echo "   minor page faults (median of 21 alternating rounds; target at most 95 for State 0)"
+echo "   and system calls (strace; target at most 55 for State 0):"
+printf '   %-24s %9s %9s\n' "empty C program" "$(median < "$work/faults.empty")" "$(calls "$work/off.sqlite3" "$work/empty")"
+printf '   %-24s %9s %9s\n' "vek, State 0" "$(median < "$work/faults.off")" "$(calls "$work/off.sqlite3" "$vek")"
+printf '   %-24s %9s %9s\n' "vek, stamped today" "$(median < "$work/faults.stamped")" "$(calls "$work/stamped.sqlite3" "$vek")"
 
 # The loader's own account of every file it maps, including those opened later.
 libraries() {  # HIVE

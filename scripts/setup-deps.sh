@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests, the demo and the benchmarks need,
-# when they are missing. Runs as root, or through sudo.
+# when they are missing, and makes the one-file SQLite that vek is built with
+# (sqlite-amalgamation.sh). Runs as root, or through sudo.
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsqlite3-dev libsdl2-dev libx11-dev libxext-dev libxtst-dev
+  libsqlite3-dev tcl xz-utils libsdl2-dev libx11-dev libxext-dev libxtst-dev
   libgtest-dev googletest
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps imagemagick
@@ -27,10 +28,12 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+"${sudo[@]}" bash "$(dirname "$0")/sqlite-amalgamation.sh"

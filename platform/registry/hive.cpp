@@ -11,12 +11,13 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "kernel/source_reader.h"
 #include "kernel/system_calls.h"
 #include "registry/limits.h"
 #include "registry/sqlite_system_calls.h"
 
 namespace vek::registry {
+
+// --- The file: its format, its place, what its errors mean --------------------------------
 
 namespace {
 
@@ -166,6 +167,8 @@ std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
 
 }  // namespace
 
+// --- Statements and transactions of reads -------------------------------------------------
+
 enum Hive::Sql : int {
   kFindKey,
   kFindStored,
@@ -183,6 +186,7 @@ enum Hive::Sql : int {
   kValueSeqs,
   kValueAt,
   kBeginRead,
+  kReadLock,
   kEndRead,
   kBeginWrite,
   kSavepoint,
@@ -223,6 +227,7 @@ constexpr const char* kSqlText[] = {
     "SELECT seq FROM vals WHERE key = ?1 ORDER BY seq",
     "SELECT name, type, data FROM vals WHERE seq = ?1",
     "BEGIN",
+    "PRAGMA schema_version",
     "COMMIT",
     "BEGIN IMMEDIATE",
     "SAVEPOINT w",
@@ -296,14 +301,33 @@ class Hive::ReadTransaction {
   ReadTransaction(const ReadTransaction&) = delete;
   ReadTransaction& operator=(const ReadTransaction&) = delete;
 
+  // Call it before preparing the statements: a statement's first compilation reads the
+  // tables' definitions, under the lock of this transaction rather than one of its own.
   LSTATUS Begin() {
+    if (LSTATUS rc = hive_.Connect(); rc != ERROR_SUCCESS) return rc;
+    if (LSTATUS rc = hive_.StartOuter(); rc != ERROR_SUCCESS) return rc;
     if (!sqlite3_get_autocommit(hive_.db_)) return ERROR_SUCCESS;
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* end = nullptr;
     if (LSTATUS rc = hive_.Prepare(kBeginRead, &begin); rc != ERROR_SUCCESS) return rc;
     if (LSTATUS rc = hive_.Prepare(kEndRead, &end); rc != ERROR_SUCCESS) return rc;
     if (int rc = Use(begin).Step(); rc != SQLITE_DONE) return FromSqlite(rc);
-    end_ = end;
+    // A read of the file's header takes the read lock before any table is read, so that
+    // the first compilation's read of the tables' definitions falls under it.
+    sqlite3_stmt* lock = nullptr;
+    LSTATUS locked = hive_.Prepare(kReadLock, &lock);
+    if (locked == ERROR_SUCCESS) {
+      if (int rc = Use(lock).Step(); rc != SQLITE_ROW) locked = FromSqlite(rc);
+    }
+    if (locked != ERROR_SUCCESS) {
+      Use(end).Step();
+      return locked;
+    }
+    if (hive_.holdReads_) {
+      hive_.heldRead_ = true;
+    } else {
+      end_ = end;
+    }
     return ERROR_SUCCESS;
   }
 
@@ -312,6 +336,8 @@ class Hive::ReadTransaction {
   sqlite3_stmt* end_ = nullptr;   // the COMMIT to run, once BEGIN has run
 };
 
+// --- The connection -----------------------------------------------------------------------
+
 Hive& Hive::Get() {
   // Never destroyed: the connection ends with the process (every write has committed by
   // then), which spares a run that only read the cost of closing it.
@@ -319,9 +345,11 @@ Hive& Hive::Get() {
   return *hive;
 }
 
-void Hive::UsePath(std::optional<std::string> path) {
+void Hive::UsePath(std::optional<std::string> path, bool synced) {
   Disconnect();
+  holdReads_ = false;
   override_ = std::move(path);
+  synced_ = synced;
   ++generation_;
 }
 
@@ -333,6 +361,7 @@ void Hive::Disconnect() {
   hasSchema_ = false;
   writeDepth_ = 0;
   outerActive_ = false;
+  heldRead_ = false;
 }
 
 LSTATUS Hive::Connect() {
@@ -348,12 +377,6 @@ LSTATUS Hive::Connect() {
   if (os::Stat(path_.c_str(), &st) != 0) return FromErrno(errno);
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_BADDB, "is a directory, not a hive file");
   if (!S_ISREG(st.st_mode)) return Fail(ERROR_BADDB, "is not a regular file");
-  Identity identity = Identity::kBlank;
-  if (LSTATUS rc = ReadHeader(&identity); rc != ERROR_SUCCESS) return rc;
-  if (identity == Identity::kForeign) return Fail(ERROR_FILE_NOT_FOUND, "is not a vek registry hive");
-  if (identity == Identity::kNewer) {
-    return Fail(ERROR_FILE_NOT_FOUND, "was made by a newer version of vek (its schema is newer)");
-  }
   // The owner's write bit decides, also for root, whom the kernel would let write anyway.
   readOnly_ = (st.st_mode & S_IWUSR) == 0;
   // A relative name gets "./" so that it can never be taken for a URI.
@@ -372,14 +395,30 @@ LSTATUS Hive::Connect() {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
+    // A file that cannot be opened says why in errno: a failing disk is not a refusal.
+    const int error = db && (rc & 0xFF) == SQLITE_CANTOPEN ? sqlite3_system_errno(db) : 0;
     sqlite3_close(db);
-    return FromSqlite(rc);
+    return error != 0 ? FromErrno(error) : FromSqlite(rc);
+  }
+  // Opening reads nothing but the header, and writes nothing: what the file is can be
+  // told before anything else is done with it.
+  Identity identity = Identity::kBlank;
+  LSTATUS known = ReadHeader(db, st.st_size, &identity);
+  if (known == ERROR_SUCCESS && identity == Identity::kForeign) {
+    known = Fail(ERROR_FILE_NOT_FOUND, "is not a vek registry hive");
+  } else if (known == ERROR_SUCCESS && identity == Identity::kNewer) {
+    known = Fail(ERROR_FILE_NOT_FOUND, "was made by a newer version of vek (its schema is newer)");
+  }
+  if (known != ERROR_SUCCESS) {
+    sqlite3_close(db);
+    return known;
   }
   // SQLite falls back to reading when the file cannot be opened for writing (a read-only
   // file system, a file of another user).
   if (sqlite3_db_readonly(db, "main") == 1) readOnly_ = true;
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   db_ = db;
+  if (!synced_) Exec("PRAGMA synchronous = OFF");
   static_assert(std::size(kSqlText) == kSqlCount);
   stmts_.assign(kSqlCount, nullptr);
   stamped_ = identity == Identity::kOurs;
@@ -400,25 +439,31 @@ LSTATUS Hive::Connect() {
   return Fail(ERROR_FILE_NOT_FOUND, "is not a vek registry hive");
 }
 
-// The identity from the file's first bytes, without SQL: a stamped hive costs one read.
-// An empty file is a blank hive; a file with SQLite's header but neither number is
+// The identity from the file's first bytes, read through the connection's own file
+// without SQL (no lock, no statement): a stamped hive costs one read. An empty file
+// (`size` 0) is a blank hive; a file with SQLite's header but neither number is
 // kUnstamped, for its tables to decide.
-LSTATUS Hive::ReadHeader(Identity* identity) {
-  FileSource file;
-  if (const FileSource::Opened opened = file.Open(path_.c_str()); opened != FileSource::Opened::kOk) {
-    return opened == FileSource::Opened::kMissing ? ERROR_FILE_NOT_FOUND : FromErrno(errno);
+LSTATUS Hive::ReadHeader(sqlite3* db, std::int64_t size, Identity* identity) {
+  if (size == 0) {
+    *identity = Identity::kBlank;
+    return ERROR_SUCCESS;
   }
-  std::uint8_t header[kHeaderBytes];
-  const std::uint64_t got = std::min<std::uint64_t>(file.Size(), kHeaderBytes);
-  if (!file.ReadAt(0, std::span(header, got))) return ERROR_REGISTRY_IO_FAILED;
+  sqlite3_file* file = nullptr;
+  if (int rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file); rc != SQLITE_OK) {
+    return FromSqlite(rc);
+  }
+  unsigned char header[kHeaderBytes];
+  const int rc = file->pMethods->xRead(file, header, sizeof header, 0);
+  if (rc == SQLITE_IOERR_SHORT_READ) {
+    *identity = Identity::kForeign;
+    return ERROR_SUCCESS;
+  }
+  if (rc != SQLITE_OK) return FromSqlite(rc);
   auto number = [&header](std::size_t at) {
     return static_cast<std::uint32_t>(header[at]) << 24 | header[at + 1] << 16 |
            header[at + 2] << 8 | header[at + 3];
   };
-  if (got == 0) {
-    *identity = Identity::kBlank;
-  } else if (got < kHeaderBytes ||
-             std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) != 0) {
+  if (std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) != 0) {
     *identity = Identity::kForeign;
   } else if (number(kApplicationIdAt) == static_cast<std::uint32_t>(kApplicationId)) {
     *identity = number(kUserVersionAt) <= kSchemaVersion ? Identity::kOurs : Identity::kNewer;
@@ -476,6 +521,8 @@ LSTATUS Hive::Exec(const char* sql) {
   return FromSqlite(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr));
 }
 
+// --- Writes and their transactions --------------------------------------------------------
+
 LSTATUS Hive::CheckWritable() {
   if (LSTATUS rc = Connect(); rc != ERROR_SUCCESS) return rc;
   return readOnly_ ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
@@ -485,6 +532,7 @@ LSTATUS Hive::CheckWritable() {
 // not yet stamped, so that the stamp and the change commit together.
 LSTATUS Hive::BeginWrite() {
   if (LSTATUS rc = CheckWritable(); rc != ERROR_SUCCESS) return rc;
+  EndHeldRead();
   if (LSTATUS rc = StartOuter(); rc != ERROR_SUCCESS) return rc;
   const bool top = writeDepth_ == 0 && !outerActive_;
   sqlite3_stmt* begin = nullptr;
@@ -536,6 +584,19 @@ void Hive::ForgetSchema() {
   stamped_ = false;
 }
 
+void Hive::HoldReads(bool hold) {
+  holdReads_ = hold;
+  if (!hold) EndHeldRead();
+}
+
+// A write begins a transaction of its own; the snapshot it would otherwise extend could
+// not take the write lock while another process's write waits for the snapshot to end.
+void Hive::EndHeldRead() {
+  if (!heldRead_) return;
+  heldRead_ = false;
+  if (db_ && !sqlite3_get_autocommit(db_)) Exec("COMMIT");
+}
+
 void Hive::BeginOuter() { outerWanted_ = true; }
 
 // The outer transaction takes the write lock before its first statement, a read as much
@@ -543,6 +604,7 @@ void Hive::BeginOuter() { outerWanted_ = true; }
 // under it before it writes, as another process's commit would otherwise let happen.
 LSTATUS Hive::StartOuter() {
   if (!outerWanted_ || outerActive_ || readOnly_) return ERROR_SUCCESS;
+  EndHeldRead();
   if (LSTATUS rc = Exec("BEGIN IMMEDIATE"); rc != ERROR_SUCCESS) return rc;
   outerActive_ = true;
   return ERROR_SUCCESS;
@@ -566,8 +628,11 @@ void Hive::RollbackOuter() {
     ForgetSchema();
   }
   outerActive_ = false;
+  heldRead_ = false;
   ++writes_;
 }
+
+// --- Keys and values ----------------------------------------------------------------------
 
 LSTATUS Hive::KeyExists(KeyId key) {
   sqlite3_stmt* stmt = nullptr;
@@ -582,6 +647,10 @@ LSTATUS Hive::Find(KeyId from, std::string_view path, KeyId* out, std::size_t* l
   std::vector<std::string_view> names;
   if (!SplitPath(path, &names)) return ERROR_FILE_NOT_FOUND;
   *levels = names.size();
+  // The whole walk reads one snapshot, and takes the file's lock once rather than once per
+  // name (outside a transaction each statement is one of its own).
+  ReadTransaction read(*this);
+  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
   if (names.empty()) {
     if (LSTATUS rc = KeyExists(from); rc != ERROR_SUCCESS) return rc;
     *out = from;
@@ -589,10 +658,6 @@ LSTATUS Hive::Find(KeyId from, std::string_view path, KeyId* out, std::size_t* l
   }
   sqlite3_stmt* stmt = nullptr;
   if (LSTATUS rc = Prepare(kFindKey, &stmt); rc != ERROR_SUCCESS) return rc;
-  // The whole walk reads one snapshot, and takes the file's lock once rather than once per
-  // name (outside a transaction each statement is one of its own).
-  ReadTransaction read(*this);
-  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
   KeyId key = from;
   for (std::string_view name : names) {
     Use q(stmt);
@@ -657,6 +722,8 @@ LSTATUS Hive::Create(KeyId from, std::size_t fromLevels, std::string_view path, 
 
 LSTATUS Hive::ReadValue(KeyId key, std::string_view name, std::size_t room,
                         const std::function<void(DWORD, std::size_t, const BYTE*)>& use) {
+  ReadTransaction read(*this);
+  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
   sqlite3_stmt* stmt = nullptr;
   if (LSTATUS rc = Prepare(kReadValue, &stmt); rc != ERROR_SUCCESS) return rc;
   Use q(stmt);
@@ -748,6 +815,8 @@ LSTATUS CollectNames(sqlite3_stmt* stmt, std::vector<std::string>* names) {
 }  // namespace
 
 LSTATUS Hive::SubkeyNames(KeyId key, std::vector<std::string>* names) {
+  ReadTransaction read(*this);
+  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = KeyExists(key); rc != ERROR_SUCCESS) return rc;
   sqlite3_stmt* stmt = nullptr;
   if (LSTATUS rc = Prepare(kSubkeyNames, &stmt); rc != ERROR_SUCCESS) return rc;
@@ -756,6 +825,8 @@ LSTATUS Hive::SubkeyNames(KeyId key, std::vector<std::string>* names) {
 }
 
 LSTATUS Hive::ValueNames(KeyId key, std::vector<std::string>* names) {
+  ReadTransaction read(*this);
+  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = KeyExists(key); rc != ERROR_SUCCESS) return rc;
   sqlite3_stmt* stmt = nullptr;
   if (LSTATUS rc = Prepare(kValueNames, &stmt); rc != ERROR_SUCCESS) return rc;
@@ -763,9 +834,8 @@ LSTATUS Hive::ValueNames(KeyId key, std::vector<std::string>* names) {
   return CollectNames(*q.Int(1, key), names);
 }
 
-}  // namespace vek::registry
 
-namespace vek::registry {
+// --- Walks of a tree ----------------------------------------------------------------------
 
 // A key lies on a cycle when its chain of parents comes back to it; only then does a tree
 // below it reach a key twice (every other key has one way up, to the key).
@@ -787,12 +857,12 @@ LSTATUS Hive::CheckNoCycle(KeyId key) {
 LSTATUS Hive::Walk(std::string_view path, bool deep, TreeVisitor& visitor) {
   std::vector<std::string_view> names;
   if (!SplitPath(path, &names)) return ERROR_FILE_NOT_FOUND;
+  ReadTransaction read(*this);
+  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
   sqlite3_stmt* find = nullptr;
   sqlite3_stmt* children = nullptr;
   if (LSTATUS rc = Prepare(kFindStored, &find); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = Prepare(kChildren, &children); rc != ERROR_SUCCESS) return rc;
-  ReadTransaction read(*this);
-  if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = KeyExists(kRootKey); rc != ERROR_SUCCESS) {
     return rc == ERROR_KEY_DELETED ? ERROR_FILE_NOT_FOUND : rc;
   }

@@ -62,8 +62,9 @@ class Hive {
   static Hive& Get();
 
   // Points the layer at `path` (std::nullopt: the path from the environment again). The
-  // connection is closed; a new one is opened on next use.
-  void UsePath(std::optional<std::string> path);
+  // connection is closed; a new one is opened on next use. Without `synced`, commits are
+  // not synced to the disk: for a test's throwaway hive, which a crash may lose.
+  void UsePath(std::optional<std::string> path, bool synced = true);
   // Changes every time UsePath() does: keys opened earlier belong to another hive.
   std::uint64_t Generation() const { return generation_; }
   // Changes after every write made by this process: enumeration snapshots compare it.
@@ -109,6 +110,12 @@ class Hive {
   // keys form a cycle is ERROR_BADDB.
   LSTATUS Walk(std::string_view path, bool deep, TreeVisitor& visitor);
 
+  // While `hold` is set, the reads share one read transaction, begun by the first of them
+  // and ended by HoldReads(false) or by the next write: one snapshot, and one cycle of the
+  // file's lock for a chain of reads instead of one per read. The Reg* functions set it
+  // while keys are open; another process's write waits for it to end.
+  void HoldReads(bool hold);
+
   // The outer transaction of vek::registry::Transaction (see transaction.h).
   void BeginOuter();
   LSTATUS CommitOuter();
@@ -121,7 +128,7 @@ class Hive {
   class ReadTransaction;
 
   LSTATUS Connect();
-  LSTATUS ReadHeader(Identity* identity);
+  LSTATUS ReadHeader(sqlite3* db, std::int64_t size, Identity* identity);
   LSTATUS Fail(LSTATUS status, std::string problem);
   LSTATUS MakeHive();
   void Disconnect();
@@ -132,6 +139,7 @@ class Hive {
   LSTATUS WalkValues(KeyId key, TreeVisitor& visitor);
   LSTATUS WalkBelow(KeyId top, std::string& path, TreeVisitor& visitor);
   LSTATUS StartOuter();
+  void EndHeldRead();
   LSTATUS BeginWrite();
   LSTATUS EndWrite(LSTATUS result);
   void ForgetSchema();
@@ -139,6 +147,7 @@ class Hive {
   std::optional<std::string> override_;  // the test's hive file, when one is set
   std::string path_;                     // the file of the open connection
   sqlite3* db_ = nullptr;                // the connection, or null before first use
+  bool synced_ = true;                   // commits are synced (see UsePath())
   bool readOnly_ = false;                // the hive cannot be written
   bool hasSchema_ = false;               // the tables are known to exist
   bool stamped_ = false;                 // the file carries our identity
@@ -147,6 +156,8 @@ class Hive {
   int writeDepth_ = 0;                   // nesting of BeginWrite() calls
   bool outerWanted_ = false;             // a Transaction is open
   bool outerActive_ = false;             // ... and its BEGIN has run
+  bool holdReads_ = false;               // see HoldReads()
+  bool heldRead_ = false;                // the held read transaction has begun
   std::uint64_t generation_ = 0;         // bumped by UsePath()
   std::uint64_t writes_ = 0;             // writes made by this process
 };

@@ -18,6 +18,8 @@
 namespace vek::registry {
 namespace {
 
+// --- Key handles --------------------------------------------------------------------------
+
 // Rights that need a hive that can be written.
 constexpr REGSAM kWriteRights =
     KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
@@ -51,6 +53,17 @@ Key& CurrentUser(std::uint64_t generation) {
   }
   return root;
 }
+
+// While keys are open, their reads share one snapshot of the hive (Hive::HoldReads): a
+// program's chain of opens and queries takes the file's lock once. It ends with the last
+// key closed, and before every write.
+class ReadsHeld {
+ public:
+  ReadsHeld() { Hive::Get().HoldReads(true); }
+  ~ReadsHeld() { Hive::Get().HoldReads(Keys().Live() > 0); }
+  ReadsHeld(const ReadsHeld&) = delete;
+  ReadsHeld& operator=(const ReadsHeld&) = delete;
+};
 
 bool IsPredefined(HKEY key) {
   const auto value = reinterpret_cast<std::uintptr_t>(key);
@@ -86,6 +99,8 @@ std::string ChildPath(const Key& parent, std::string_view sub) {
   if (sub.empty()) return parent.path;
   return parent.path + "\\" + std::string(sub);
 }
+
+// --- The journal and the caller's buffers -------------------------------------------------
 
 // Reports the call to the test journal and returns its result.
 LSTATUS Done(const char* function, const std::string& key, std::string_view name, DWORD access,
@@ -143,8 +158,11 @@ LSTATUS ReadInto(const Key& key, std::string_view name, LPDWORD type, LPBYTE dat
   return found != ERROR_SUCCESS ? found : copied;
 }
 
+// --- Each call, its arguments checked -----------------------------------------------------
+
 LSTATUS OpenKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out) {
   if (!out) return ERROR_INVALID_PARAMETER;
+  const ReadsHeld held;
   *out = nullptr;
   Key* parent = nullptr;
   if (LSTATUS rc = Resolve(parentHandle, &parent); rc != ERROR_SUCCESS) return rc;
@@ -170,6 +188,7 @@ LSTATUS OpenKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out) {
 LSTATUS CreateKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out,
                   LPDWORD disposition) {
   if (!out || !subKey) return ERROR_INVALID_PARAMETER;
+  const ReadsHeld held;
   *out = nullptr;
   Key* parent = nullptr;
   if (LSTATUS rc = Resolve(parentHandle, &parent); rc != ERROR_SUCCESS) return rc;
@@ -275,6 +294,8 @@ std::size_t LiveKeys() { return registry::Keys().Live(); }
 
 using namespace vek::registry;
 
+// --- The exported functions ---------------------------------------------------------------
+
 WINBASEAPI LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired,
                                         PHKEY phkResult) {
   return Journaled("RegOpenKeyExA", hKey, NameOf(lpSubKey), samDesired,
@@ -301,6 +322,7 @@ WINBASEAPI LSTATUS WINAPI RegCloseKey(HKEY hKey) {
   } catch (const std::bad_alloc&) {
   }
   const LSTATUS result = Keys().Remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  Hive::Get().HoldReads(Keys().Live() > 0);
   try {
     return Done("RegCloseKey", path, {}, 0, result);
   } catch (const std::bad_alloc&) {

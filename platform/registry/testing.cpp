@@ -121,7 +121,8 @@ TempHive::TempHive() {
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
   folder_ = pattern;
   path_ = folder_ + "/registry.sqlite3";
-  UseHive(path_);
+  // A test's hive outlives no crash that matters: its commits are not synced.
+  registry::Hive::Get().UsePath(path_, false);
 }
 
 TempHive::~TempHive() {

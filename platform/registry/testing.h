@@ -62,7 +62,8 @@ void UseDefaultHive();
 std::size_t LiveKeys();
 
 // A hive file in a fresh temporary folder, used by the registry while the object lives.
-// The file does not exist until something writes (a missing hive). The destructor removes
+// The file does not exist until something writes (a missing hive). Its commits are not
+// synced to the disk (a crash may lose it); a hive named by UseHive() is synced. The destructor removes
 // the folder and points the registry back at the hive of the environment.
 class TempHive {
  public:

@@ -115,7 +115,15 @@ std::string WithoutDay(const std::string& exported, std::string* day) {
 class Hostile : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::make_unique<vektest::VekFolder>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // Thousands of imports and stamps, none of them about surviving a crash: in memory,
+    // where the system has a memory file system, their syncs cost nothing.
+    std::error_code error;
+    const std::filesystem::path memory = "/dev/shm";
+    const auto base = std::filesystem::is_directory(memory, error) && access(memory.c_str(), W_OK) == 0
+                          ? memory
+                          : std::filesystem::temp_directory_path();
+    folder_ = std::make_unique<vektest::VekFolder>(
+        ::testing::UnitTest::GetInstance()->current_test_info()->name(), base);
   }
 
   // Imports the settings, runs vek, and checks the run and what it left.

@@ -92,8 +92,8 @@ Outcome Child::Wait(std::chrono::milliseconds limit) {
   return Finish();
 }
 
-VekFolder::VekFolder(const std::string& name)
-    : folder_(fs::temp_directory_path() / ("vek-test-" + std::to_string(getpid()) + "-" + name)) {
+VekFolder::VekFolder(const std::string& name, const fs::path& base)
+    : folder_(base / ("vek-test-" + std::to_string(getpid()) + "-" + name)) {
   fs::remove_all(folder_);
   fs::create_directories(folder_ / "home");
 }

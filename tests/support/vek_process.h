@@ -72,9 +72,10 @@ class Child {
 
 class VekFolder {
  public:
-  // A fresh folder named after `name` (the test's name, say) holding an empty folder
-  // "home"; the hive is "registry.sqlite3" beside it, made by the first import.
-  explicit VekFolder(const std::string& name);
+  // A fresh folder named after `name` (the test's name, say) in `base`, holding an empty
+  // folder "home"; the hive is "registry.sqlite3" beside it, made by the first import.
+  explicit VekFolder(const std::string& name,
+                     const std::filesystem::path& base = std::filesystem::temp_directory_path());
   ~VekFolder();
   VekFolder(const VekFolder&) = delete;
   VekFolder& operator=(const VekFolder&) = delete;
