@@ -48,6 +48,20 @@ static void note(int sound)
     if (write(log_fd, line, (size_t)n) < 0) return;
 }
 
+/* dlsym's answers are object pointers; ISO C has no conversion between them and function
+** pointers, so the bits are copied (POSIX promises they are the same). */
+static void bind(void *slot, void *found)
+{
+    memcpy(slot, &found, sizeof found);
+}
+
+static void *as_object(void (*function)(void))
+{
+    void *object;
+    memcpy(&object, &function, sizeof object);
+    return object;
+}
+
 /* The library a back end's function lives in, already loaded by SDL. */
 static void *real(const char *library, const char *name)
 {
@@ -59,7 +73,7 @@ typedef struct pa_stream pa_stream;
 int pa_stream_write(pa_stream *s, const void *data, size_t bytes, void (*free_cb)(void *), int64_t offset, int seek)
 {
     static int (*f)(pa_stream *, const void *, size_t, void (*)(void *), int64_t, int);
-    if (!f) f = real("libpulse.so.0", "pa_stream_write");
+    if (!f) bind(&f, real("libpulse.so.0", "pa_stream_write"));
     const int result = f(s, data, bytes, free_cb, offset, seek);
     if (result == 0) note(sounding(data, bytes));
     return result;
@@ -71,8 +85,8 @@ long snd_pcm_writei(snd_pcm_t *pcm, const void *buffer, unsigned long frames)
 {
     static long (*f)(snd_pcm_t *, const void *, unsigned long);
     static long (*to_bytes)(snd_pcm_t *, long);
-    if (!f) f = real("libasound.so.2", "snd_pcm_writei");
-    if (!to_bytes) to_bytes = real("libasound.so.2", "snd_pcm_frames_to_bytes");
+    if (!f) bind(&f, real("libasound.so.2", "snd_pcm_writei"));
+    if (!to_bytes) bind(&to_bytes, real("libasound.so.2", "snd_pcm_frames_to_bytes"));
     const long taken = f(pcm, buffer, frames);
     if (taken > 0) note(sounding(buffer, (size_t)to_bytes(pcm, taken)));
     return taken;
@@ -81,7 +95,7 @@ long snd_pcm_writei(snd_pcm_t *pcm, const void *buffer, unsigned long frames)
 size_t fwrite(const void *data, size_t size, size_t count, FILE *stream)
 {
     static size_t (*f)(const void *, size_t, size_t, FILE *);
-    if (!f) f = dlsym(RTLD_NEXT, "fwrite");
+    if (!f) bind(&f, dlsym(RTLD_NEXT, "fwrite"));
     const size_t written = f(data, size, count, stream);
     if (stream != stdout && stream != stderr) note(sounding(data, written * size));
     return written;
@@ -123,16 +137,16 @@ static int queue_buffer(void *stream, struct pw_buffer *buffer)
 void *dlsym(void *handle, const char *name)
 {
     static void *(*f)(void *, const char *);
-    if (!f) f = dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.34");
-    if (!f) f = dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.2.5");
+    if (!f) bind(&f, dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.34"));
+    if (!f) bind(&f, dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.2.5"));
     void *found = f(handle, name);
     if (found && strcmp(name, "pw_stream_queue_buffer") == 0) {
-        real_queue_buffer = (int (*)(void *, struct pw_buffer *))found;
-        return (void *)queue_buffer;
+        bind(&real_queue_buffer, found);
+        return as_object((void (*)(void))queue_buffer);
     }
     if (found && strcmp(name, "pw_stream_dequeue_buffer") == 0) {
-        real_dequeue_buffer = (struct pw_buffer * (*)(void *)) found;
-        return (void *)dequeue_buffer;
+        bind(&real_dequeue_buffer, found);
+        return as_object((void (*)(void))dequeue_buffer);
     }
     return found;
 }

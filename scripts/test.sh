@@ -11,7 +11,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 build=build
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_WERROR=ON)
 if [ "${1:-}" = --sanitize ]; then
   build=build-sanitize
   options+=(-DVEK_SANITIZE=ON)

@@ -69,7 +69,7 @@ TEST_P(ScreenTest, DesktopShowsWhereThePictureIsWhite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ScreenTest, ::testing::Values("1024x768x24", "1024x768x8"),
-                         [](const auto& info) { return "Screen" + std::string(info.param); });
+                         [](const auto& test) { return "Screen" + std::string(test.param); });
 
 }  // namespace
 }  // namespace vek::testing

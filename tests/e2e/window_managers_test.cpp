@@ -260,7 +260,8 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
     return 1 + ((x / 8) + (y / 8)) % 2;
   };
   WriteBitmap(folder_.path() / "picture.bmp", kWidth, kHeight, palette, index);
-  WriteSound(folder_.path() / "tune.wav", 5000);
+  // Long enough for weston's screenshots on a loaded machine; the test ends with the sound.
+  WriteSound(folder_.path() / "tune.wav", 15000);
   MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
 
   const std::filesystem::path runtime = folder_.path() / "runtime";
@@ -363,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // shape: the white shows the frame's black.
                       Manager{"herbstluftwm", {"herbstluftwm"}, {}, {4, 22, 4, 4}, 0x000000,
                               {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}}),
-    [](const ::testing::TestParamInfo<Manager>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Manager>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vek::testing

@@ -52,7 +52,7 @@ TEST(GdiPixels, DrawOntoASurfaceClipped) {
 // solid fills: exactly the pixels drawn are marked, with their colours, and nothing beside them.
 TEST(GdiPixels, DrawnSetAcrossWords) {
   constexpr int kWidth = 160, kHeight = 5, kLeft = 5, kTop = 1;
-  constexpr std::uint32_t kFill = 0x123456;
+  constexpr std::uint32_t kFillColor = 0x123456;
   enum class Draw { kMasked, kUnmasked, kFill };
   const struct {
     const char* name;
@@ -70,7 +70,7 @@ TEST(GdiPixels, DrawnSetAcrossWords) {
     vek::testing::Picture picture{150, 3, {}};
     std::vector<std::uint8_t> transparent;
     for (int i = 0; i < picture.width * picture.height; ++i) {
-      picture.pixels.push_back(c.draw == Draw::kFill ? kFill : static_cast<std::uint32_t>(i) * 0x010203u & 0xFFFFFF);
+      picture.pixels.push_back(c.draw == Draw::kFill ? kFillColor : static_cast<std::uint32_t>(i) * 0x010203u & 0xFFFFFF);
       transparent.push_back(c.draw == Draw::kMasked && c.hole(i) ? 1 : 0);
     }
     vek::drivers::Surface surface;

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, ServerPlayTest,
                                            Route{"alsa_pulse_plugin", SoundServer::Kind::PulseAudio, "alsa", true},
                                            Route{"pipewire", SoundServer::Kind::PipeWire, "pipewire", false},
                                            Route{"pipewire_pulse", SoundServer::Kind::PipeWire, "pulseaudio", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vek::sound_test

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CentreCase{"one_pixel_wider", kTaskbarLeft, {965, 100}, {60, 334}},
                       CentreCase{"much_wider_and_taller", kTaskbarLeft, {3000, 2000}, {60, 0}},
                       CentreCase{"odd_margins_truncate", kTaskbarBelow, {1017, 733}, {3, 3}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& test) { return std::string(test.param.what); });
 
 // A bitmap file of `width` x `height` in one colour, loaded as the popup loads its picture.
 class PictureFile {
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"bordered", WS_POPUP | WS_BORDER, 0, {40, 30}, {42, 32}},
                       FitCase{"captioned", WS_CAPTION, 0, {40, 30}, {46, 55}},
                       FitCase{"no_picture", WS_POPUP, WS_EX_TOOLWINDOW, {0, 0}, {0, 0}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& test) { return std::string(test.param.what); });
 
 // What AdjustWindowRectEx adds on each side for the frame styles; nothing at all for a
 // window without border or caption.

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, DepthTest,
                                            std::make_tuple("320x240x16", 16, 0xC51C29u),
                                            std::make_tuple("320x240x15", 16, 0xC52129u),
                                            std::make_tuple("320x240x8", 8, 0xC81E28u)),
-                         [](const auto& info) { return "Screen" + std::string(std::get<0>(info.param)); });
+                         [](const auto& test) { return "Screen" + std::string(std::get<0>(test.param)); });
 
 }  // namespace
 }  // namespace vek::testing
