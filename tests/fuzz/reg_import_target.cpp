@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::uint8_t> exported = vekreg::WriteRegFile(held);
   const vekreg::RegFile again = vekreg::ParseRegFile(exported);
-  Require(again.errorLine == 0, "an export reads back");
+  Require(again.error_line == 0, "an export reads back");
   Require(vek::fuzz::SameKeys(Described(again), held), "an export reads back to what the hive holds");
   return 0;
 }
