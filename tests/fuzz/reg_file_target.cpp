@@ -6,7 +6,7 @@
 #include "check.h"
 #include "reg_file.h"
 
-using vek::fuzz::Require;
+using vek::testing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const vekreg::RegFile file = vekreg::ParseRegFile({data, size});

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace gdi_test {
+namespace vek::testing {
 
 enum class HeaderKind { kCore, kInfo, kV4, kV5 };
 
@@ -204,4 +204,4 @@ inline BmpSpec Plain(int bits, int width, int height, std::vector<RGBQUAD> color
   return s;
 }
 
-}  // namespace gdi_test
+}  // namespace vek::testing

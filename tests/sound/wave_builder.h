@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-namespace vek::sound_test {
+namespace vek::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -88,4 +88,4 @@ inline std::filesystem::path WriteTemp(const std::string& name, const Bytes& byt
   return path;
 }
 
-}  // namespace vek::sound_test
+}  // namespace vek::testing
