@@ -17,6 +17,7 @@
 #include "gdi/pixels.h"
 #include "gdi/testing.h"
 
+namespace vek::testing {
 namespace {
 
 constexpr std::uint32_t kGreen = 0x00FF00;  // what a target holds before drawing
@@ -30,8 +31,8 @@ HBITMAP AddBitmap(vek::gdi::Dib dib) {
 }
 
 // A bitmap as LoadImageA would make it from the file the layout describes.
-HBITMAP Picture(const gdi_test::BmpSpec& layout) {
-  auto dib = vek::gdi::ParseBitmapFile(gdi_test::BuildBmp(layout));
+HBITMAP Picture(const BmpSpec& layout) {
+  auto dib = vek::gdi::ParseBitmapFile(BuildBmp(layout));
   EXPECT_TRUE(dib);
   return dib ? AddBitmap(std::move(*dib)) : nullptr;
 }
@@ -55,7 +56,7 @@ struct Target {
     DeleteDC(dc);
     DeleteObject(bitmap);
   }
-  std::vector<std::uint32_t> Pixels() const { return vek::testing::ReadBitmapPixels(bitmap)->pixels; }
+  std::vector<std::uint32_t> Pixels() const { return ReadBitmapPixels(bitmap)->pixels; }
 };
 
 RGBQUAD Quad(std::uint32_t rgb) {
@@ -63,8 +64,8 @@ RGBQUAD Quad(std::uint32_t rgb) {
 }
 
 // A 4 × 2 picture: white, near-white, red, black over blue, white, white, near-white.
-gdi_test::BmpSpec FourByTwo(int bits) {
-  gdi_test::BmpSpec layout;
+BmpSpec FourByTwo(int bits) {
+  BmpSpec layout;
   layout.bits = bits;
   layout.width = 4;
   layout.height = 2;
@@ -80,8 +81,8 @@ gdi_test::BmpSpec FourByTwo(int bits) {
 
 class ImageLists : public ::testing::Test {
  protected:
-  void TearDown() override { EXPECT_EQ(vek::testing::LiveImageLists(), live_); }
-  std::size_t live_ = vek::testing::LiveImageLists();
+  void TearDown() override { EXPECT_EQ(LiveImageLists(), live_); }
+  std::size_t live_ = LiveImageLists();
 };
 
 // A list needs a positive size and a size no bitmap exceeds; Destroy frees it once.
@@ -93,7 +94,7 @@ TEST_F(ImageLists, CreateAndDestroy) {
 
   HIMAGELIST list = ImageList_Create(16, 8, ILC_COLOR24 | ILC_MASK, 1, 0);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(vek::testing::LiveImageLists(), live_ + 1);
+  EXPECT_EQ(LiveImageLists(), live_ + 1);
   EXPECT_EQ(ImageList_GetImageCount(list), 0);
   EXPECT_TRUE(ImageList_Destroy(list));
   EXPECT_FALSE(ImageList_Destroy(list));
@@ -109,9 +110,9 @@ TEST_F(ImageLists, MaskByDepth) {
                {8, RGB(255, 0, 0)},     {16, RGB(0, 0, 0)},      {24, RGB(255, 255, 255)},
                {32, RGB(255, 255, 255)}, {24, CLR_DEFAULT}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.bits << " bits, mask " << std::hex << c.mask);
+    SCOPED_TRACE(::testing::Message() << c.bits << " bits, mask " << std::hex << c.mask);
     HBITMAP bitmap = Picture(FourByTwo(c.bits));
-    const auto source = vek::testing::ReadBitmapPixels(bitmap)->pixels;
+    const auto source = ReadBitmapPixels(bitmap)->pixels;
     const std::uint32_t mask_rgb = c.mask == CLR_DEFAULT
                                        ? source[0]
                                        : (GetRValue(c.mask) << 16 | GetGValue(c.mask) << 8 | GetBValue(c.mask));
@@ -138,8 +139,8 @@ TEST_F(ImageLists, MaskByDepth) {
 TEST_F(ImageLists, MaskOfLongRows) {
   constexpr int kWidth = 37, kHeight = 3;
   for (const std::uint32_t key : {kWhite, 0x123456u, 0x000000u}) {
-    SCOPED_TRACE(testing::Message() << "mask " << std::hex << key);
-    gdi_test::BmpSpec layout;
+    SCOPED_TRACE(::testing::Message() << "mask " << std::hex << key);
+    BmpSpec layout;
     layout.bits = 24;
     layout.width = kWidth;
     layout.height = kHeight;
@@ -151,7 +152,7 @@ TEST_F(ImageLists, MaskOfLongRows) {
     layout.indexes[kWidth - 1] = 0;  // the last pixel of a row
     std::fill_n(layout.indexes.begin() + kWidth, 33, 0);  // a second row mostly the mask colour
     HBITMAP bitmap = Picture(layout);
-    const auto source = vek::testing::ReadBitmapPixels(bitmap)->pixels;
+    const auto source = ReadBitmapPixels(bitmap)->pixels;
     HIMAGELIST list = ImageList_Create(kWidth, kHeight, ILC_COLOR24 | ILC_MASK, 1, 0);
     EXPECT_EQ(ImageList_AddMasked(list, bitmap, RGB(key >> 16, (key >> 8) & 0xFF, key & 0xFF)), 0);
     Target target(kWidth, kHeight);
@@ -170,7 +171,7 @@ TEST_F(ImageLists, MaskOfLongRows) {
 TEST_F(ImageLists, DrawStyles) {
   HBITMAP bitmap = Picture(FourByTwo(24));
   constexpr std::uint32_t kBlue = 0x0000FF;
-  const std::vector<std::uint32_t> source = vek::testing::ReadBitmapPixels(bitmap)->pixels;
+  const std::vector<std::uint32_t> source = ReadBitmapPixels(bitmap)->pixels;
   auto with = [&](std::uint32_t fill) {
     auto out = source;
     for (auto& p : out) if (p == kWhite) p = fill;
@@ -205,7 +206,7 @@ TEST_F(ImageLists, DrawStyles) {
 // its place and nothing else changes.
 TEST_F(ImageLists, Clipping) {
   HBITMAP bitmap = Picture(FourByTwo(24));
-  const auto source = vek::testing::ReadBitmapPixels(bitmap)->pixels;
+  const auto source = ReadBitmapPixels(bitmap)->pixels;
   HIMAGELIST list = ImageList_Create(4, 2, ILC_COLOR24, 1, 0);
   ImageList_AddMasked(list, bitmap, CLR_NONE);
   constexpr int kW = 5, kH = 3;
@@ -233,7 +234,7 @@ TEST_F(ImageLists, Clipping) {
 // A bitmap as wide as several images adds them all; Remove takes one out (the later ones
 // move down) or, with -1, every one; indexes past the end fail.
 TEST_F(ImageLists, AddAndRemove) {
-  gdi_test::BmpSpec strip;
+  BmpSpec strip;
   strip.bits = 24;
   strip.width = 6;
   strip.height = 1;
@@ -301,3 +302,4 @@ TEST_F(ImageLists, StaleAndBogusHandles) {
 }
 
 }  // namespace
+}  // namespace vek::testing

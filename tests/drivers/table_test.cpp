@@ -11,7 +11,7 @@
 #include "drivers/audio.h"
 #include "drivers/display.h"
 
-namespace drivers_test {
+namespace vek::testing {
 namespace {
 
 using vek::drivers::DisplayEvents;
@@ -82,7 +82,7 @@ TEST(ModuleTable, TablesAreTakenByVersionAndSize) {
     void PlayFailed() override {}
   } no_events;
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "version " << c.version << ", size " << c.size_change);
+    SCOPED_TRACE(::testing::Message() << "version " << c.version << ", size " << c.size_change);
     c_display = {};
     c_audio_closes = 0;
     {
@@ -104,4 +104,4 @@ TEST(ModuleTable, TablesAreTakenByVersionAndSize) {
 }
 
 }  // namespace
-}  // namespace drivers_test
+}  // namespace vek::testing

@@ -14,8 +14,6 @@
 namespace vek::testing {
 namespace {
 
-using vektest::SoundServer;
-
 class SoundServerTest : public VekTest {
  protected:
   // Starts a server of `kind`; false (with the reason) when it cannot run here.
@@ -55,9 +53,9 @@ class SoundServerTest : public VekTest {
     while (dirent* entry = readdir(proc)) {
       if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
       const std::string base = std::string("/proc/") + entry->d_name;
-      const std::string environ = vektest::ReadFile(base + "/environ");
+      const std::string environ = ReadFile(base + "/environ");
       if (environ.find(needle) == std::string::npos) continue;
-      std::string command = vektest::ReadFile(base + "/cmdline");
+      std::string command = ReadFile(base + "/cmdline");
       std::replace(command.begin(), command.end(), '\0', ' ');
       found.push_back(std::string(entry->d_name) + ": " + command);
     }

@@ -104,7 +104,7 @@ void VekTest::StartVek(const std::string& utc, const std::vector<std::string>& e
   XSync(x_, False);
   ReadEvents();
   mapped_at_start_ = mapped_.size();
-  const std::string vek = (vektest::BuildDir() / "vek").string();
+  const std::string vek = (BuildDir() / "vek").string();
   // faketime -f takes the clock's setting as it stands: a bare date stops the clock there.
   const std::vector<std::string> argv = frozen ? std::vector<std::string>{"faketime", "-f", utc, vek}
                                                : std::vector<std::string>{"faketime", utc + " UTC", vek};

@@ -1,7 +1,7 @@
 // vek_fixture.h: build/vek on a private Xvfb, as a user runs it, and what the X server saw.
 //
 // Each test gets its own X server (kept from resetting, so root properties and background set
-// here outlive every client), its own vektest::VekFolder (vek_process.h) with a hive imported
+// here outlive every client), its own vek::testing::VekFolder (vek_process.h) with a hive imported
 // by build/vek-reg, and a connection of its own that watches which windows are mapped on the
 // root. vek runs under faketime at a fixed UTC date, with SDL's dummy sound driver, and is
 // killed with whatever it started when it outlives a test's patience.
@@ -34,8 +34,6 @@ std::string Today(int days_ahead = 0);
 std::string LaterToday();  // the same day, 90 minutes later
 // The Day value that a run on Today() stamps, as vek-reg shows it ("REG_DWORD 0x16").
 std::string TodaysStamp();
-
-using vektest::Outcome;
 
 class VekTest : public ::testing::Test {
  protected:
@@ -84,14 +82,14 @@ class VekTest : public ::testing::Test {
   RECT GeometryOf(Window window);
 
   // The test's own folder, removed afterwards, with DISPLAY set to this test's server.
-  vektest::VekFolder folder_{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  VekFolder folder_{::testing::UnitTest::GetInstance()->current_test_info()->name()};
   std::unique_ptr<XServer> server_; // this test's X server
   ::Display* x_ = nullptr;          // the test's own connection to it
 
  private:
   void ReadEvents();
 
-  std::optional<vektest::Child> vek_; // the vek started last, until it is waited for
+  std::optional<Child> vek_; // the vek started last, until it is waited for
   std::size_t mapped_at_start_ = 0;  // windows mapped before it started
   std::vector<Window> mapped_;       // every window mapped on the root, in order
   std::map<Window, bool> viewable_;  // whether each is mapped now

@@ -130,10 +130,10 @@ TEST_P(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << content;
   }
-  vektest::Child manager = folder_.Start(c.argv);
+  Child manager = folder_.Start(c.argv);
   // A manager that loads toolkits and settings can take a while on a machine under load.
   if (!WaitFor([&] { return Managed(x_) || !manager.Running(); }, 60) || !manager.Running()) {
-    const vektest::Outcome ended = manager.Finish();
+    const Outcome ended = manager.Finish();
     FAIL() << c.name << " did not start: " << ended.out << ended.err;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // its panels, wallpaper and work area settle
@@ -237,7 +237,7 @@ class WestonTest : public VekTest {
     const std::string script = "cd '" + shots.string() +
                                "' && weston-screenshooter && convert wayland-screenshot-*.png -alpha off -depth 8 rgb:shot.rgb";
     folder_.Start({"sh", "-c", script}, session).Wait(std::chrono::seconds(30));
-    const std::string bytes = vektest::ReadFile(shots / "shot.rgb");
+    const std::string bytes = ReadFile(shots / "shot.rgb");
     std::vector<std::uint32_t> pixels;
     if (bytes.size() != std::size_t{3} * kOutputWidth * kOutputHeight) return pixels;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -269,19 +269,19 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   const std::vector<std::string> session = {"XDG_RUNTIME_DIR=" + runtime.string(), "WAYLAND_DISPLAY=vek-test"};
   const std::filesystem::path log = folder_.path() / "weston.log";
-  vektest::Child weston = folder_.Start({"weston", "--backend=headless-backend.so", "--use-pixman",
+  Child weston = folder_.Start({"weston", "--backend=headless-backend.so", "--use-pixman",
                                          "--width=" + std::to_string(kOutputWidth), "--height=" + std::to_string(kOutputHeight),
                                          "--xwayland", "--socket=vek-test", "--idle-time=0", "--debug", "--log=" + log.string()},
                                         session);
   const std::string listening = "xserver listening on display ";
   std::string display;
   ASSERT_TRUE(WaitFor([&] {
-    const std::string text = vektest::ReadFile(log);
+    const std::string text = ReadFile(log);
     const std::size_t at = text.find(listening);
     if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
     display = text.substr(at + listening.size(), text.find('\n', at) - at - listening.size());
     return true;
-  }, 60)) << "weston did not start: " << vektest::ReadFile(log);
+  }, 60)) << "weston did not start: " << ReadFile(log);
   // The first client starts Xwayland, and weston's window manager on it.
   ::Display* const xwayland = XOpenDisplay(display.c_str());
   ASSERT_NE(xwayland, nullptr) << "no Xwayland on " << display;

@@ -6,7 +6,7 @@
 #include "check.h"
 #include "gdi/bmp_file.h"
 
-using vek::fuzz::Require;
+using vek::testing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::optional<vek::gdi::Dib> dib = vek::gdi::ParseBitmapFile({data, size});

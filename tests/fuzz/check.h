@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace vek::fuzz {
+namespace vek::testing {
 
 inline void Require(bool holds, const char* property) {
   if (holds) return;
@@ -13,4 +13,4 @@ inline void Require(bool holds, const char* property) {
   std::abort();
 }
 
-}  // namespace vek::fuzz
+}  // namespace vek::testing

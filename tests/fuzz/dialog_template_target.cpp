@@ -5,7 +5,7 @@
 #include "check.h"
 #include "user/dialog_template.h"
 
-using vek::fuzz::Require;
+using vek::testing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::optional<vek::user::DialogTemplate> dialog = vek::user::ParseDialogTemplate({data, size});

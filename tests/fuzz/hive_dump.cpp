@@ -6,7 +6,7 @@
 #include "check.h"
 #include "hive_tree.h"
 
-namespace vek::fuzz {
+namespace vek::testing {
 namespace {
 
 constexpr const char* kRoot = "HKEY_CURRENT_USER";
@@ -59,4 +59,4 @@ bool SameKeys(const std::vector<vekreg::DumpedKey>& a, const std::vector<vekreg:
   return true;
 }
 
-}  // namespace vek::fuzz
+}  // namespace vek::testing

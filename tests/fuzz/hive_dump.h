@@ -7,7 +7,7 @@
 
 #include "reg_writer.h"
 
-namespace vek::fuzz {
+namespace vek::testing {
 
 // HKEY_CURRENT_USER and every key below it, parents before their subkeys, subkeys in the
 // order the hive enumerates them, each with its values.
@@ -16,4 +16,4 @@ std::vector<vekreg::DumpedKey> DumpHive();
 bool SameValues(const std::vector<vekreg::DumpedValue>& a, const std::vector<vekreg::DumpedValue>& b);
 bool SameKeys(const std::vector<vekreg::DumpedKey>& a, const std::vector<vekreg::DumpedKey>& b);
 
-}  // namespace vek::fuzz
+}  // namespace vek::testing

@@ -28,8 +28,7 @@
 #include "registry/testing.h"
 #include "run/settings.h"
 
-using vek::fuzz::Require;
-
+namespace vek::testing {
 namespace {
 
 constexpr const char* kProduct = "Software\\Torvelin\\Quillory";
@@ -61,6 +60,14 @@ std::optional<vekreg::DumpedValue> TakeDay(std::vector<vekreg::DumpedKey>& keys)
 }
 
 }  // namespace
+}  // namespace vek::testing
+
+using vek::testing::Require;
+using vek::testing::StoreSlot;
+using vek::testing::TakeDay;
+using vek::testing::kLastDate;
+using vek::testing::kProduct;
+using vek::testing::kProgram;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // One screen for the whole process, no sound device: a run that reaches the popup ends
@@ -97,17 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memset(SoundPath, 0, sizeof SoundPath);
   DayCount = 0;
   StartDate = FILETIME{};
-  std::vector<vekreg::DumpedKey> before = vek::fuzz::DumpHive();
+  std::vector<vekreg::DumpedKey> before = vek::testing::DumpHive();
 
   char no_arguments[] = "";
   Require(WinMain(GetModuleHandleA(nullptr), nullptr, no_arguments, SW_SHOWDEFAULT) == 0, "the run returns 0");
 
   Require(vek::testing::LiveKeys() == 0, "every key closed");
-  std::vector<vekreg::DumpedKey> after = vek::fuzz::DumpHive();
+  std::vector<vekreg::DumpedKey> after = vek::testing::DumpHive();
   const std::optional<vekreg::DumpedValue> day_before = TakeDay(before);
   const std::optional<vekreg::DumpedValue> day_after = TakeDay(after);
-  Require(vek::fuzz::SameKeys(before, after), "nothing written but Day");
-  if (day_after && !(day_before && vek::fuzz::SameValues({*day_before}, {*day_after}))) {
+  Require(vek::testing::SameKeys(before, after), "nothing written but Day");
+  if (day_after && !(day_before && vek::testing::SameValues({*day_before}, {*day_after}))) {
     SYSTEMTIME now{};
     GetSystemTime(&now);
     const DWORD today = now.wDay;

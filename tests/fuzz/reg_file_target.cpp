@@ -6,15 +6,15 @@
 #include "check.h"
 #include "reg_file.h"
 
-using vek::fuzz::Require;
+using vek::testing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const vekreg::RegFile file = vekreg::ParseRegFile({data, size});
   // A line ends in LF (in UTF-16 as in 8 bits); the last may have no end.
   const std::size_t lines = std::count(data, data + size, '\n') + 1;
-  if (file.errorLine != 0) {
+  if (file.error_line != 0) {
     Require(file.changes.empty(), "nothing read from a file with an error");
-    Require(file.errorLine > 0 && std::size_t(file.errorLine) <= lines, "the error on a line of the file");
+    Require(file.error_line > 0 && std::size_t(file.error_line) <= lines, "the error on a line of the file");
     Require(!file.error.empty(), "the error said");
     return 0;
   }

@@ -12,8 +12,7 @@
 #include "reg_file.h"
 #include "registry/testing.h"
 
-using vek::fuzz::Require;
-
+namespace vek::testing {
 namespace {
 
 // The keys and values a file that sets values under keys describes, in its order.
@@ -31,6 +30,10 @@ std::vector<vekreg::DumpedKey> Described(const vekreg::RegFile& file) {
 }
 
 }  // namespace
+}  // namespace vek::testing
+
+using vek::testing::Require;
+using vek::testing::Described;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vek::testing::TempHive hive;
@@ -46,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool imported = result.ok();
   Require(imported || result.line > 0 || result.status != ERROR_SUCCESS, "a failure says where");
   Require(vek::testing::LiveKeys() == 0, "every key closed");
-  const std::vector<vekreg::DumpedKey> held = vek::fuzz::DumpHive();
+  const std::vector<vekreg::DumpedKey> held = vek::testing::DumpHive();
   if (!imported) {
     Require(held.size() == 1 && held[0].values.empty(), "a failed import changes nothing");
     return 0;
@@ -54,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::uint8_t> exported = vekreg::WriteRegFile(held);
   const vekreg::RegFile again = vekreg::ParseRegFile(exported);
-  Require(again.errorLine == 0, "an export reads back");
-  Require(vek::fuzz::SameKeys(Described(again), held), "an export reads back to what the hive holds");
+  Require(again.error_line == 0, "an export reads back");
+  Require(vek::testing::SameKeys(Described(again), held), "an export reads back to what the hive holds");
   return 0;
 }

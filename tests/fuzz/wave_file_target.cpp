@@ -7,7 +7,7 @@
 #include "check.h"
 #include "mci/wave_file.h"
 
-using vek::fuzz::Require;
+using vek::testing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const vek::mci::Wave wave = vek::mci::ReadWave(size, [&](std::uint64_t offset, std::span<std::uint8_t> out) {

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace gdi_test {
+#include "little_endian.h"
+
+namespace vek::testing {
 
 enum class HeaderKind { kCore, kInfo, kV4, kV5 };
 
@@ -29,14 +31,6 @@ struct BmpSpec {
   DWORD masks[3] = {0xFF0000, 0x00FF00, 0x0000FF};  // BI_BITFIELDS
 };
 
-inline void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 inline void Patch32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -204,4 +198,4 @@ inline BmpSpec Plain(int bits, int width, int height, std::vector<RGBQUAD> color
   return s;
 }
 
-}  // namespace gdi_test
+}  // namespace vek::testing

@@ -7,10 +7,7 @@
 #include "gdi/bmp_file.h"
 #include "gdi/testing.h"
 
-using gdi_test::BmpSpec;
-using gdi_test::BuildBmp;
-using gdi_test::HeaderKind;
-using gdi_test::TempFile;
+namespace vek::testing {
 
 namespace {
 
@@ -23,7 +20,7 @@ const std::vector<RGBQUAD> kColors = {
 // A 5 × 3 picture: odd width, so rows need padding and 4-bit rows end in half a byte.
 const std::vector<int> kIndexes = {1, 2, 3, 4, 5,  6, 7, 0, 1, 2,  3, 3, 7, 7, 0};
 
-BmpSpec Picture(HeaderKind header, int bits, DWORD compression, bool top_down = false) {
+BmpSpec TestPicture(HeaderKind header, int bits, DWORD compression, bool top_down = false) {
   BmpSpec s;
   s.header = header;
   s.bits = bits;
@@ -53,36 +50,36 @@ struct GoodCase {
 // Every header, depth and compression decodes to the picture that was written, in the
 // file's own depth and with the file's colour table.
 TEST(BitmapFile, GoodFilesDecodeToTheirPicture) {
-  BmpSpec used_16 = Picture(HeaderKind::kInfo, 4, BI_RGB);
+  BmpSpec used_16 = TestPicture(HeaderKind::kInfo, 4, BI_RGB);
   used_16.colors_used = 8;
-  BmpSpec bitfields_565 = Picture(HeaderKind::kInfo, 16, BI_BITFIELDS);
+  BmpSpec bitfields_565 = TestPicture(HeaderKind::kInfo, 16, BI_BITFIELDS);
   bitfields_565.masks[0] = 0xF800, bitfields_565.masks[1] = 0x07E0, bitfields_565.masks[2] = 0x001F;
-  BmpSpec bitfields_v5 = Picture(HeaderKind::kV5, 32, BI_BITFIELDS);
+  BmpSpec bitfields_v5 = TestPicture(HeaderKind::kV5, 32, BI_BITFIELDS);
   bitfields_v5.masks[0] = 0x000000FF, bitfields_v5.masks[1] = 0x0000FF00, bitfields_v5.masks[2] = 0x00FF0000;
 
   const GoodCase cases[] = {
-      {"core 1 bit", Picture(HeaderKind::kCore, 1, BI_RGB), 2},
-      {"core 4 bit", Picture(HeaderKind::kCore, 4, BI_RGB), 16},
-      {"core 8 bit", Picture(HeaderKind::kCore, 8, BI_RGB), 256},
-      {"core 24 bit", Picture(HeaderKind::kCore, 24, BI_RGB), 0},
-      {"info 1 bit", Picture(HeaderKind::kInfo, 1, BI_RGB), 2},
-      {"info 4 bit", Picture(HeaderKind::kInfo, 4, BI_RGB), 16},
+      {"core 1 bit", TestPicture(HeaderKind::kCore, 1, BI_RGB), 2},
+      {"core 4 bit", TestPicture(HeaderKind::kCore, 4, BI_RGB), 16},
+      {"core 8 bit", TestPicture(HeaderKind::kCore, 8, BI_RGB), 256},
+      {"core 24 bit", TestPicture(HeaderKind::kCore, 24, BI_RGB), 0},
+      {"info 1 bit", TestPicture(HeaderKind::kInfo, 1, BI_RGB), 2},
+      {"info 4 bit", TestPicture(HeaderKind::kInfo, 4, BI_RGB), 16},
       {"info 4 bit, 8 colours used", used_16, 8},
-      {"info 8 bit", Picture(HeaderKind::kInfo, 8, BI_RGB), 256},
-      {"info 8 bit top-down", Picture(HeaderKind::kInfo, 8, BI_RGB, true), 256},
-      {"info 16 bit 5-5-5", Picture(HeaderKind::kInfo, 16, BI_RGB), 0},
+      {"info 8 bit", TestPicture(HeaderKind::kInfo, 8, BI_RGB), 256},
+      {"info 8 bit top-down", TestPicture(HeaderKind::kInfo, 8, BI_RGB, true), 256},
+      {"info 16 bit 5-5-5", TestPicture(HeaderKind::kInfo, 16, BI_RGB), 0},
       {"info 16 bit 5-6-5 bitfields", bitfields_565, 0},
-      {"info 24 bit", Picture(HeaderKind::kInfo, 24, BI_RGB), 0},
-      {"info 24 bit top-down", Picture(HeaderKind::kInfo, 24, BI_RGB, true), 0},
-      {"info 32 bit", Picture(HeaderKind::kInfo, 32, BI_RGB), 0},
-      {"info 32 bit bitfields", Picture(HeaderKind::kInfo, 32, BI_BITFIELDS), 0},
-      {"info RLE8", Picture(HeaderKind::kInfo, 8, BI_RLE8), 256},
-      {"info RLE4", Picture(HeaderKind::kInfo, 4, BI_RLE4), 16},
-      {"V4 8 bit", Picture(HeaderKind::kV4, 8, BI_RGB), 256},
-      {"V4 16 bit bitfields top-down", Picture(HeaderKind::kV4, 16, BI_BITFIELDS, true), 0},
-      {"V5 24 bit", Picture(HeaderKind::kV5, 24, BI_RGB), 0},
+      {"info 24 bit", TestPicture(HeaderKind::kInfo, 24, BI_RGB), 0},
+      {"info 24 bit top-down", TestPicture(HeaderKind::kInfo, 24, BI_RGB, true), 0},
+      {"info 32 bit", TestPicture(HeaderKind::kInfo, 32, BI_RGB), 0},
+      {"info 32 bit bitfields", TestPicture(HeaderKind::kInfo, 32, BI_BITFIELDS), 0},
+      {"info RLE8", TestPicture(HeaderKind::kInfo, 8, BI_RLE8), 256},
+      {"info RLE4", TestPicture(HeaderKind::kInfo, 4, BI_RLE4), 16},
+      {"V4 8 bit", TestPicture(HeaderKind::kV4, 8, BI_RGB), 256},
+      {"V4 16 bit bitfields top-down", TestPicture(HeaderKind::kV4, 16, BI_BITFIELDS, true), 0},
+      {"V5 24 bit", TestPicture(HeaderKind::kV5, 24, BI_RGB), 0},
       {"V5 32 bit bitfields, blue mask low", bitfields_v5, 0},
-      {"V5 RLE8", Picture(HeaderKind::kV5, 8, BI_RLE8), 256},
+      {"V5 RLE8", TestPicture(HeaderKind::kV5, 8, BI_RLE8), 256},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,12 +109,12 @@ struct BadCase {
   std::vector<std::uint8_t> bytes;
 };
 
-std::vector<std::uint8_t> Info8() { return BuildBmp(Picture(HeaderKind::kInfo, 8, BI_RGB)); }
-std::vector<std::uint8_t> Info24() { return BuildBmp(Picture(HeaderKind::kInfo, 24, BI_RGB)); }
-std::vector<std::uint8_t> Rle8() { return BuildBmp(Picture(HeaderKind::kInfo, 8, BI_RLE8)); }
+std::vector<std::uint8_t> Info8() { return BuildBmp(TestPicture(HeaderKind::kInfo, 8, BI_RGB)); }
+std::vector<std::uint8_t> Info24() { return BuildBmp(TestPicture(HeaderKind::kInfo, 24, BI_RGB)); }
+std::vector<std::uint8_t> Rle8() { return BuildBmp(TestPicture(HeaderKind::kInfo, 8, BI_RLE8)); }
 
 std::vector<std::uint8_t> With32(std::vector<std::uint8_t> b, std::size_t at, std::uint32_t v) {
-  gdi_test::Patch32(b, at, v);
+  Patch32(b, at, v);
   return b;
 }
 std::vector<std::uint8_t> With16(std::vector<std::uint8_t> b, std::size_t at, std::uint16_t v) {
@@ -131,7 +128,7 @@ std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> b, std::size_t keep) {
 }
 // A run-length file of `bits` (8 or 4) whose data is replaced by `runs`.
 std::vector<std::uint8_t> RleWith(int bits, std::vector<std::uint8_t> runs) {
-  auto b = BuildBmp(Picture(HeaderKind::kInfo, bits, bits == 8 ? BI_RLE8 : BI_RLE4));
+  auto b = BuildBmp(TestPicture(HeaderKind::kInfo, bits, bits == 8 ? BI_RLE8 : BI_RLE4));
   const std::uint32_t offset = b[10] | (b[11] << 8) | (b[12] << 16) | (b[13] << 24);
   b.resize(offset);
   b.insert(b.end(), runs.begin(), runs.end());
@@ -149,9 +146,9 @@ constexpr std::size_t kOffBits = 10, kWidth = 18, kHeight = 22, kPlanes = 26, kB
 TEST(BitmapFile, BadFilesAreRefused) {
   const auto good8 = Info8();
   const auto good24 = Info24();
-  BmpSpec bitfields = Picture(HeaderKind::kInfo, 32, BI_BITFIELDS);
+  BmpSpec bitfields = TestPicture(HeaderKind::kInfo, 32, BI_BITFIELDS);
   const auto bf = BuildBmp(bitfields);
-  BmpSpec two_colours = Picture(HeaderKind::kInfo, 8, BI_RGB);
+  BmpSpec two_colours = TestPicture(HeaderKind::kInfo, 8, BI_RGB);
   for (int& i : two_colours.indexes) i %= 2;
   two_colours.colors_used = 2;
   const BadCase cases[] = {
@@ -239,12 +236,12 @@ TEST(BitmapFile, RunLengthPastTheRowEndIsCut) {
 // A colour table that the pixels cut short, with no count of its own, keeps the entries
 // before the pixels; indexes past it show black.
 TEST(BitmapFile, ShortColourTableShowsBlackPastItsEnd) {
-  BmpSpec layout = Picture(HeaderKind::kInfo, 8, BI_RGB);
+  BmpSpec layout = TestPicture(HeaderKind::kInfo, 8, BI_RGB);
   auto bytes = BuildBmp(layout);
   // Keep 6 of the 256 entries: the pixels move up to right after them.
   const std::size_t table = 14 + 40, pixels = table + 256 * 4;
   bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(table + 6 * 4), bytes.begin() + static_cast<std::ptrdiff_t>(pixels));
-  gdi_test::Patch32(bytes, kOffBits, static_cast<std::uint32_t>(table + 6 * 4));
+  Patch32(bytes, kOffBits, static_cast<std::uint32_t>(table + 6 * 4));
   const auto dib = vek::gdi::ParseBitmapFile(bytes);
   ASSERT_TRUE(dib.has_value());
   EXPECT_EQ(dib->colors.size(), 6u);
@@ -260,7 +257,7 @@ TEST(BitmapFile, ShortColourTableShowsBlackPastItsEnd) {
 TEST(BitmapFile, HugeClaimIsRefusedBeforeAllocating) {
   auto bytes = With32(With32(Info24(), kWidth, 8192), kHeight, 8192);
   bytes = With16(bytes, kBitCount, 32);
-  vektest::FailingAllocations failing(vektest::FailLarger{1 << 20});
+  FailingAllocations failing(FailLarger{1 << 20});
   EXPECT_FALSE(vek::gdi::ParseBitmapFile(bytes).has_value());
   EXPECT_EQ(failing.Failures(), 0u) << "no allocation of the claimed size was tried";
 }
@@ -268,14 +265,14 @@ TEST(BitmapFile, HugeClaimIsRefusedBeforeAllocating) {
 // LoadImageA gives a DIB section of the file's depth and size that keeps its colour table,
 // and NULL for anything it cannot load.
 TEST(LoadImage, FileBecomesDibSection) {
-  BmpSpec layout = Picture(HeaderKind::kInfo, 4, BI_RGB);
+  BmpSpec layout = TestPicture(HeaderKind::kInfo, 4, BI_RGB);
   layout.colors_used = 8;
   TempFile file(BuildBmp(layout));
-  const std::size_t before = vek::testing::LiveBitmaps();
+  const std::size_t before = LiveBitmaps();
   HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, file.path(), IMAGE_BITMAP, 0, 0,
                                                    LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_CREATEDIBSECTION));
   ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(vek::testing::LiveBitmaps(), before + 1);
+  EXPECT_EQ(LiveBitmaps(), before + 1);
 
   BITMAP record{};
   EXPECT_EQ(GetObjectA(bitmap, sizeof record, &record), static_cast<int>(sizeof record));
@@ -299,7 +296,7 @@ TEST(LoadImage, FileBecomesDibSection) {
   DeleteDC(memory);
 
   EXPECT_TRUE(DeleteObject(bitmap));
-  EXPECT_EQ(vek::testing::LiveBitmaps(), before);
+  EXPECT_EQ(LiveBitmaps(), before);
 
   const UINT flags = LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_CREATEDIBSECTION;
   EXPECT_EQ(LoadImageA(nullptr, "/nonexistent/picture.bmp", IMAGE_BITMAP, 0, 0, flags), nullptr);
@@ -307,5 +304,7 @@ TEST(LoadImage, FileBecomesDibSection) {
   EXPECT_EQ(LoadImageA(nullptr, file.path(), IMAGE_ICON, 0, 0, flags), nullptr);
   TempFile bad(Cut(Info24(), 60));
   EXPECT_EQ(LoadImageA(nullptr, bad.path(), IMAGE_BITMAP, 0, 0, flags), nullptr);
-  EXPECT_EQ(vek::testing::LiveBitmaps(), before);
+  EXPECT_EQ(LiveBitmaps(), before);
 }
+
+}  // namespace vek::testing

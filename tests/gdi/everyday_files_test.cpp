@@ -20,6 +20,7 @@
 
 #include "gdi/surface_dc.h"
 
+namespace vek::testing {
 namespace {
 
 struct TempDir {
@@ -122,3 +123,5 @@ TEST(EverydayFiles, ImageMagickPicturesShowAsItReadsThem) {
     EXPECT_GT(white, 0) << "the white parts are in the picture";
   }
 }
+
+}  // namespace vek::testing

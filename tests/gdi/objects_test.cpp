@@ -7,6 +7,7 @@
 #include "gdi/testing.h"
 #include "screen.h"
 
+namespace vek::testing {
 namespace {
 
 const std::vector<RGBQUAD> kTwo = {{0, 0, 0, 0}, {255, 255, 255, 0}};
@@ -26,15 +27,15 @@ HPALETTE TwoEntryPalette() {
 // back when a picture is selected; a picture sits in one context at a time and cannot be
 // deleted while it is selected.
 TEST(GdiObjects, MemoryContextSelection) {
-  gdi_test::UseDisplayDepth(24);
-  const auto bitmaps = vek::testing::LiveBitmaps();
-  const auto contexts = vek::testing::LiveDCs();
+  UseDisplayDepth(24);
+  const auto bitmaps = LiveBitmaps();
+  const auto contexts = LiveDCs();
   HDC first = CreateCompatibleDC(nullptr);
   HDC second = CreateCompatibleDC(first);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(GetDeviceCaps(first, BITSPIXEL), 24) << "a memory context has the display's depth";
 
-  HBITMAP picture = gdi_test::LoadBmp(gdi_test::Plain(8, 3, 2, kTwo));
+  HBITMAP picture = LoadBmp(Plain(8, 3, 2, kTwo));
   ASSERT_NE(picture, nullptr);
   HGDIOBJ original = SelectObject(first, picture);
   BITMAP record{};
@@ -42,7 +43,7 @@ TEST(GdiObjects, MemoryContextSelection) {
   EXPECT_EQ(record.bmWidth, 1);
   EXPECT_EQ(record.bmHeight, 1);
   EXPECT_EQ(record.bmBitsPixel, 1);
-  EXPECT_EQ(vek::testing::BitmapSelectedInto(picture), first);
+  EXPECT_EQ(BitmapSelectedInto(picture), first);
 
   EXPECT_EQ(SelectObject(second, picture), nullptr) << "already selected elsewhere";
   EXPECT_FALSE(DeleteObject(picture)) << "selected objects cannot be deleted";
@@ -51,21 +52,21 @@ TEST(GdiObjects, MemoryContextSelection) {
   EXPECT_EQ(GetDIBColorTable(second, 0, 256, table), 0u) << "the starting bitmap has no table";
 
   EXPECT_EQ(SelectObject(first, original), picture);
-  EXPECT_EQ(vek::testing::BitmapSelectedInto(picture), nullptr);
+  EXPECT_EQ(BitmapSelectedInto(picture), nullptr);
   EXPECT_TRUE(DeleteObject(picture));
   EXPECT_TRUE(DeleteDC(second));
   EXPECT_TRUE(DeleteDC(first));
-  EXPECT_EQ(vek::testing::LiveBitmaps(), bitmaps);
-  EXPECT_EQ(vek::testing::LiveDCs(), contexts);
+  EXPECT_EQ(LiveBitmaps(), bitmaps);
+  EXPECT_EQ(LiveDCs(), contexts);
 }
 
 // Released handles and handles of another kind fail as they would on the platform, and
 // never reach the object they once named.
 TEST(GdiObjects, StaleAndWrongKindHandlesFail) {
-  gdi_test::UseDisplayDepth(8);
+  UseDisplayDepth(8);
   HDC dc = CreateCompatibleDC(nullptr);
   HPALETTE palette = TwoEntryPalette();
-  HBITMAP picture = gdi_test::LoadBmp(gdi_test::Plain(24, 2, 2, kTwo));
+  HBITMAP picture = LoadBmp(Plain(24, 2, 2, kTwo));
   ASSERT_NE(picture, nullptr);
   ASSERT_TRUE(DeleteDC(dc));
   ASSERT_TRUE(DeleteObject(palette));
@@ -96,16 +97,16 @@ TEST(GdiObjects, StaleAndWrongKindHandlesFail) {
 // A palette can be in several contexts at once but is not deleted while in any; deleting
 // the context lets it go.
 TEST(GdiObjects, PaletteSelectionAndDeletion) {
-  gdi_test::UseDisplayDepth(8);
-  const auto palettes = vek::testing::LivePalettes();
-  const auto holding = vek::testing::DCsReleasedHoldingObjects();
+  UseDisplayDepth(8);
+  const auto palettes = LivePalettes();
+  const auto holding = DCsReleasedHoldingObjects();
   HDC a = CreateCompatibleDC(nullptr);
   HDC b = CreateCompatibleDC(nullptr);
   HPALETTE palette = TwoEntryPalette();
   HGDIOBJ stock = vek::gdi::StockPalette();
   EXPECT_EQ(SelectPalette(a, palette, FALSE), stock);
   EXPECT_EQ(SelectPalette(b, palette, TRUE), stock);
-  EXPECT_EQ(vek::testing::PaletteSelections(palette), 2);
+  EXPECT_EQ(PaletteSelections(palette), 2);
   EXPECT_FALSE(DeleteObject(palette));
 
   WORD count = 0;
@@ -114,11 +115,13 @@ TEST(GdiObjects, PaletteSelectionAndDeletion) {
 
   EXPECT_EQ(SelectPalette(a, static_cast<HPALETTE>(stock), TRUE), palette);
   EXPECT_TRUE(DeleteDC(b));
-  EXPECT_EQ(vek::testing::DCsReleasedHoldingObjects(), holding + 1) << "b still held the palette";
+  EXPECT_EQ(DCsReleasedHoldingObjects(), holding + 1) << "b still held the palette";
   EXPECT_TRUE(DeleteObject(palette));
   EXPECT_TRUE(DeleteDC(a));
   EXPECT_TRUE(DeleteObject(stock)) << "stock objects survive deletion";
   EXPECT_EQ(GetObjectA(stock, sizeof count, &count), 2);
   EXPECT_EQ(count, 20);
-  EXPECT_EQ(vek::testing::LivePalettes(), palettes);
+  EXPECT_EQ(LivePalettes(), palettes);
 }
+
+}  // namespace vek::testing

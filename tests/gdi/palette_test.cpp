@@ -9,6 +9,7 @@
 #include "gdi/testing.h"
 #include "screen.h"
 
+namespace vek::testing {
 namespace {
 
 // A palette of the given colours, made through a LOGPALETTE as a program makes one.
@@ -54,7 +55,7 @@ TEST(Palettes, RealizationByDepth) {
   } cases[] = {{1, false}, {4, true}, {8, true}, {15, false}, {16, false}, {24, false}, {32, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bits);
-    gdi_test::UseDisplayDepth(c.bits);
+    UseDisplayDepth(c.bits);
     HDC dc = CreateCompatibleDC(nullptr);
     HPALETTE palette = MakePalette(FreshColors(16, 7));
     EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), c.bits);
@@ -71,7 +72,7 @@ TEST(Palettes, RealizationByDepth) {
 // entries and may take over another palette's; a background one only uses what is free and
 // otherwise maps to the nearest colour shown, changing nothing.
 TEST(Palettes, ForegroundTakesOverBackgroundUsesWhatIsFree) {
-  gdi_test::UseDisplayDepth(8);
+  UseDisplayDepth(8);
   HDC dc = CreateCompatibleDC(nullptr);
   const auto statics = SystemColors(dc);
   ASSERT_EQ(statics.size(), 256u);
@@ -107,9 +108,9 @@ TEST(Palettes, ForegroundTakesOverBackgroundUsesWhatIsFree) {
 // after each realization that changes it (and only then), so that a palette display shows
 // the colours the layer maps to.
 TEST(Palettes, DisplayIsGivenTheSystemPalette) {
-  vek::testing::ResetWindows();
-  auto& screen = vek::testing::InstallMemoryScreen(vek::drivers::ScreenConfig{1024, 768, RECT{0, 0, 1024, 768}, 8});
-  vek::testing::ResetSystemPalette();
+  ResetWindows();
+  auto& screen = InstallMemoryScreen(vek::drivers::ScreenConfig{1024, 768, RECT{0, 0, 1024, 768}, 8});
+  ResetSystemPalette();
   HDC dc = CreateCompatibleDC(nullptr);
   const auto given = [&] {
     const std::vector<PALETTEENTRY> colors = screen.Palette();
@@ -135,7 +136,7 @@ TEST(Palettes, DisplayIsGivenTheSystemPalette) {
 // The halftone palette has 256 entries on every display, and none for a dead context.
 TEST(Palettes, Halftone) {
   for (int bits : {8, 24}) {
-    gdi_test::UseDisplayDepth(bits);
+    UseDisplayDepth(bits);
     HDC dc = CreateCompatibleDC(nullptr);
     HPALETTE halftone = CreateHalftonePalette(dc);
     ASSERT_NE(halftone, nullptr);
@@ -144,3 +145,5 @@ TEST(Palettes, Halftone) {
     DeleteDC(dc);
   }
 }
+
+}  // namespace vek::testing

@@ -8,12 +8,13 @@
 #include "gdi/testing.h"
 #include "screen.h"
 
+namespace vek::testing {
 namespace {
 
 constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
 
 // A 2 × 2 picture: red, green / blue, and a transparent fourth pixel.
-const vek::testing::Picture kPicture{2, 2, {kRed, kGreen, kBlue, kRed}};
+const Picture kPicture{2, 2, {kRed, kGreen, kBlue, kRed}};
 const std::vector<std::uint8_t> kTransparent = {0, 0, 0, 1};
 
 }  // namespace
@@ -26,15 +27,15 @@ TEST(GdiPixels, DrawOntoASurfaceClipped) {
   HDC dc = vek::gdi::CreateSurfaceDC(nullptr, &surface, POINT{1, 1}, SIZE{3, 3});
   ASSERT_NE(dc, nullptr);
   // At (-1, -1): only the bottom-right pixel lands, and it is the transparent one.
-  EXPECT_TRUE(vek::testing::DrawPixels(dc, -1, -1, kPicture, &kTransparent));
+  EXPECT_TRUE(DrawPixels(dc, -1, -1, kPicture, &kTransparent));
   // At (2, 2): only the top-left pixel lies inside the 3 × 3 extent.
-  EXPECT_TRUE(vek::testing::DrawPixels(dc, 2, 2, kPicture, &kTransparent));
-  EXPECT_TRUE(vek::testing::DrawPixels(dc, 0, 0, kPicture, &kTransparent));
+  EXPECT_TRUE(DrawPixels(dc, 2, 2, kPicture, &kTransparent));
+  EXPECT_TRUE(DrawPixels(dc, 0, 0, kPicture, &kTransparent));
   const std::vector<std::uint8_t> short_mask(3, 0);
-  EXPECT_FALSE(vek::testing::DrawPixels(dc, 0, 0, kPicture, &short_mask)) << "a mask of the wrong size";
+  EXPECT_FALSE(DrawPixels(dc, 0, 0, kPicture, &short_mask)) << "a mask of the wrong size";
   EXPECT_TRUE(vek::gdi::ReleaseSurfaceDC(dc));
   EXPECT_FALSE(vek::gdi::ReleaseSurfaceDC(dc));
-  EXPECT_FALSE(vek::testing::DrawPixels(dc, 0, 0, kPicture, nullptr)) << "a released context";
+  EXPECT_FALSE(DrawPixels(dc, 0, 0, kPicture, nullptr)) << "a released context";
 
   auto at = [&](int x, int y) { return surface.Drawn(y * 6 + x) ? surface.pixels[y * 6 + x] : 0xDEAD; };
   const std::uint32_t expected[5][6] = {
@@ -67,7 +68,7 @@ TEST(GdiPixels, DrawnSetAcrossWords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    vek::testing::Picture picture{150, 3, {}};
+    Picture picture{150, 3, {}};
     std::vector<std::uint8_t> transparent;
     for (int i = 0; i < picture.width * picture.height; ++i) {
       picture.pixels.push_back(c.draw == Draw::kFill ? kFillColor : static_cast<std::uint32_t>(i) * 0x010203u & 0xFFFFFF);
@@ -80,7 +81,7 @@ TEST(GdiPixels, DrawnSetAcrossWords) {
     if (c.draw == Draw::kFill) {
       EXPECT_TRUE(vek::gdi::FillSolid(dc, RECT{kLeft, kTop, kLeft + picture.width, kTop + picture.height}, RGB(0x12, 0x34, 0x56)));
     } else {
-      EXPECT_TRUE(vek::testing::DrawPixels(dc, kLeft, kTop, picture, c.draw == Draw::kMasked ? &transparent : nullptr));
+      EXPECT_TRUE(DrawPixels(dc, kLeft, kTop, picture, c.draw == Draw::kMasked ? &transparent : nullptr));
     }
     EXPECT_TRUE(vek::gdi::ReleaseSurfaceDC(dc));
     int wrong = 0;
@@ -103,21 +104,23 @@ TEST(GdiPixels, DrawnSetAcrossWords) {
 // Into a memory context's palettized bitmap the pixels go as the nearest table colour, and
 // reading the bitmap back gives RGB whatever its depth.
 TEST(GdiPixels, DrawIntoAPalettizedBitmap) {
-  gdi_test::UseDisplayDepth(32);
-  HBITMAP picture = gdi_test::LoadBmp(gdi_test::Plain(4, 3, 2, {{0, 0, 0, 0}, {0, 0, 250, 0}, {0, 240, 0, 0}}));
+  UseDisplayDepth(32);
+  HBITMAP picture = LoadBmp(Plain(4, 3, 2, {{0, 0, 0, 0}, {0, 0, 250, 0}, {0, 240, 0, 0}}));
   ASSERT_NE(picture, nullptr);
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ previous = SelectObject(dc, picture);
-  EXPECT_TRUE(vek::testing::DrawPixels(dc, 1, 0, kPicture, nullptr));
+  EXPECT_TRUE(DrawPixels(dc, 1, 0, kPicture, nullptr));
   EXPECT_TRUE(vek::gdi::FillSolid(dc, RECT{0, 1, 1, 5}, RGB(0, 255, 0)));
   SelectObject(dc, previous);
   DeleteDC(dc);
 
-  const auto read = vek::testing::ReadBitmapPixels(picture);
+  const auto read = ReadBitmapPixels(picture);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->width, 3);
   EXPECT_EQ(read->pixels, (std::vector<std::uint32_t>{0x000000, 0xFA0000, 0x00F000, 0x00F000, 0x000000, 0xFA0000}))
       << "blue (0,0,255) has no entry and comes out as the nearest, black";
   DeleteObject(picture);
-  EXPECT_FALSE(vek::testing::ReadBitmapPixels(picture).has_value());
+  EXPECT_FALSE(ReadBitmapPixels(picture).has_value());
 }
+
+}  // namespace vek::testing

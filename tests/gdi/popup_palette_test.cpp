@@ -14,6 +14,7 @@
 #include "screen.h"
 #include "user/window.h"
 
+namespace vek::testing {
 namespace {
 
 // Palette-changed notices that reached the recording window: each one's wParam.
@@ -27,12 +28,12 @@ LRESULT CALLBACK Recorder(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 // A borderless popup and another top-level window on a display of `bits` per pixel.
 struct Screen {
   explicit Screen(int bits) {
-    gdi_test::UseDisplayDepth(bits);
+    UseDisplayDepth(bits);
     notices.clear();
-    popup = vek::testing::CreateTestWindow(WS_POPUP, WS_EX_TOOLWINDOW, RECT{0, 0, 40, 30}, Recorder);
-    other = vek::testing::CreateTestWindow(WS_POPUP, 0, RECT{100, 100, 140, 130}, Recorder);
-    contexts = vek::testing::LiveDCs();
-    holding = vek::testing::DCsReleasedHoldingObjects();
+    popup = CreateTestWindow(WS_POPUP, WS_EX_TOOLWINDOW, RECT{0, 0, 40, 30}, Recorder);
+    other = CreateTestWindow(WS_POPUP, 0, RECT{100, 100, 140, 130}, Recorder);
+    contexts = LiveDCs();
+    holding = DCsReleasedHoldingObjects();
   }
   ~Screen() {
     DestroyWindow(popup);
@@ -40,8 +41,8 @@ struct Screen {
   }
   // No context left and none released with something still selected.
   void ExpectAllReleased() const {
-    EXPECT_EQ(vek::testing::LiveDCs(), contexts);
-    EXPECT_EQ(vek::testing::DCsReleasedHoldingObjects(), holding);
+    EXPECT_EQ(LiveDCs(), contexts);
+    EXPECT_EQ(DCsReleasedHoldingObjects(), holding);
   }
   bool Invalid() const { return vek::user::Lookup(popup)->invalid && vek::user::Lookup(popup)->erase; }
   void Validate() const { vek::user::Lookup(popup)->invalid = false; }
@@ -77,10 +78,10 @@ TEST(PopupPalette, BuiltFromThePictureOrHalftone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Screen screen(8);
-    const auto palettes = vek::testing::LivePalettes();
+    const auto palettes = LivePalettes();
     std::vector<RGBQUAD> colors = Colors(c.colors ? c.colors : 1);
     if (c.colors) colors[1] = RGBQUAD{0x10, 0x20, 0x30, 0x40};
-    HBITMAP picture = c.bits ? gdi_test::LoadBmp(gdi_test::Plain(c.bits, 4, 3, colors)) : nullptr;
+    HBITMAP picture = c.bits ? LoadBmp(Plain(c.bits, 4, 3, colors)) : nullptr;
     ASSERT_EQ(picture != nullptr, c.bits != 0);
 
     HPALETTE palette = CreateBitmapPalette(screen.popup, picture);
@@ -95,8 +96,8 @@ TEST(PopupPalette, BuiltFromThePictureOrHalftone) {
       EXPECT_EQ(entry.peFlags, 0x00);
     }
     screen.ExpectAllReleased();
-    EXPECT_EQ(vek::testing::BitmapSelectedInto(picture), nullptr);
-    EXPECT_EQ(vek::testing::LivePalettes(), palettes + 1) << "only the palette it returned";
+    EXPECT_EQ(BitmapSelectedInto(picture), nullptr);
+    EXPECT_EQ(LivePalettes(), palettes + 1) << "only the palette it returned";
     DeleteObject(palette);
     DeleteObject(picture);
   }
@@ -115,7 +116,7 @@ TEST(PopupPalette, RealizedOnPaletteDisplaysOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bits);
     Screen screen(c.bits);
-    HBITMAP picture = gdi_test::LoadBmp(gdi_test::Plain(8, 4, 3, Colors(64)));
+    HBITMAP picture = LoadBmp(Plain(8, 4, 3, Colors(64)));
     HPALETTE palette = CreateBitmapPalette(screen.popup, picture);
     screen.Validate();
 
@@ -136,7 +137,7 @@ TEST(PopupPalette, RealizedOnPaletteDisplaysOnly) {
     EXPECT_TRUE(notices.empty());
 
     screen.ExpectAllReleased();
-    EXPECT_EQ(vek::testing::PaletteSelections(palette), 0) << "selected out again";
+    EXPECT_EQ(PaletteSelections(palette), 0) << "selected out again";
     EXPECT_TRUE(DeleteObject(palette));
     EXPECT_TRUE(DeleteObject(picture));
   }
@@ -156,3 +157,5 @@ TEST(PopupPalette, ImageListColorFlags) {
     screen.ExpectAllReleased();
   }
 }
+
+}  // namespace vek::testing

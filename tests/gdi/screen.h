@@ -6,14 +6,14 @@
 #include "gdi/testing.h"
 #include "user/testing.h"
 
-namespace gdi_test {
+namespace vek::testing {
 
 // Installs a virtual screen of 1024 × 768 pixels at `bits` per pixel, after every window of
 // the previous one is gone.
 inline void UseDisplayDepth(int bits) {
-  vek::testing::ResetWindows();
-  vek::testing::InstallMemoryScreen(vek::drivers::ScreenConfig{1024, 768, RECT{0, 0, 1024, 768}, bits});
-  vek::testing::ResetSystemPalette();
+  ResetWindows();
+  InstallMemoryScreen(vek::drivers::ScreenConfig{1024, 768, RECT{0, 0, 1024, 768}, bits});
+  ResetSystemPalette();
 }
 
-}  // namespace gdi_test
+}  // namespace vek::testing

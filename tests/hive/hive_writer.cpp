@@ -20,6 +20,7 @@
 
 #include "registry/transaction.h"
 
+namespace vek::testing {
 namespace {
 
 // The byte that fills the values of round `round`: never 0, so a zeroed page shows.
@@ -44,6 +45,12 @@ void Set(HKEY key, const char* name, DWORD type, const std::vector<BYTE>& data) 
 }
 
 }  // namespace
+}  // namespace vek::testing
+
+using vek::testing::Fail;
+using vek::testing::Mark;
+using vek::testing::Report;
+using vek::testing::Set;
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -20,6 +20,7 @@
 #include "vek_process.h"
 #include "x_server.h"
 
+namespace vek::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -122,17 +123,17 @@ class Hostile : public ::testing::Test {
     const auto base = std::filesystem::is_directory(memory, error) && access(memory.c_str(), W_OK) == 0
                           ? memory
                           : std::filesystem::temp_directory_path();
-    folder_ = std::make_unique<vektest::VekFolder>(
+    folder_ = std::make_unique<VekFolder>(
         ::testing::UnitTest::GetInstance()->current_test_info()->name(), base);
   }
 
   // Imports the settings, runs vek, and checks the run and what it left.
   void Check(const Settings& settings) {
-    const vektest::Outcome imported = folder_->Import(settings.Reg());
+    const Outcome imported = folder_->Import(settings.Reg());
     ASSERT_EQ(imported.exit_code, 0) << imported.err;
     std::string day_before, day_after;
     const std::string before = WithoutDay(folder_->Export(), &day_before);
-    const vektest::Outcome run = folder_->RunVek(kNow);
+    const Outcome run = folder_->RunVek(kNow);
     EXPECT_FALSE(run.hung) << "vek did not end";
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "");
@@ -143,7 +144,7 @@ class Hostile : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<vektest::VekFolder> folder_;
+  std::unique_ptr<VekFolder> folder_;
 };
 
 // Every value the program reads, with every type and lengths around 4 bytes and around a
@@ -213,7 +214,7 @@ TEST_F(Hostile, HiveFilesThatAreNotWhatTheyClaim) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const vektest::Outcome imported = folder_->Import(Settings().Reg());
+    const Outcome imported = folder_->Import(Settings().Reg());
     ASSERT_EQ(imported.exit_code, 0) << imported.err;
     if (c.text) {
       std::ofstream(folder_->hive(), std::ios::binary | std::ios::trunc) << c.text;
@@ -222,7 +223,7 @@ TEST_F(Hostile, HiveFilesThatAreNotWhatTheyClaim) {
     }
     std::ifstream in(folder_->hive(), std::ios::binary);
     const std::string before{std::istreambuf_iterator<char>(in), {}};
-    const vektest::Outcome run = folder_->RunVek(kNow);
+    const Outcome run = folder_->RunVek(kNow);
     EXPECT_FALSE(run.hung) << "vek did not end";
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "");
@@ -238,8 +239,8 @@ TEST_F(Hostile, HiveFilesThatAreNotWhatTheyClaim) {
 // Entry paths to files that are not what their names say, on a display of the test's own
 // so that the popup is made and reads them; the sound is played by SDL's dummy driver.
 TEST_F(Hostile, FilesThatAreNotWhatTheyClaim) {
-  if (!vek::testing::XServer::Available()) GTEST_SKIP() << "no Xvfb";
-  const auto server = vek::testing::XServer::Start("640x480x24");
+  if (!XServer::Available()) GTEST_SKIP() << "no Xvfb";
+  const auto server = XServer::Start("640x480x24");
   ASSERT_NE(server, nullptr);
   folder_->UseDisplay(server->name());
   const fs::path dir = folder_->path();
@@ -292,3 +293,4 @@ TEST_F(Hostile, FilesThatAreNotWhatTheyClaim) {
 }
 
 }  // namespace
+}  // namespace vek::testing

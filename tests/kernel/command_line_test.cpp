@@ -6,6 +6,7 @@
 
 #include "kernel/command_line.h"
 
+namespace vek::testing {
 namespace {
 
 using vek::kernel::CommandLineTail;
@@ -54,3 +55,4 @@ TEST(CommandLine, JoinQuotesWhatWouldSplit) {
 }
 
 }  // namespace
+}  // namespace vek::testing

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+namespace vek::testing {
 namespace {
 
 // The program's own module has one handle that never changes; no other module is loaded.
@@ -13,3 +14,4 @@ TEST(Module, OnlyTheProgramItself) {
 }
 
 }  // namespace
+}  // namespace vek::testing

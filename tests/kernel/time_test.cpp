@@ -9,6 +9,7 @@
 
 #include "kernel/testing.h"
 
+namespace vek::testing {
 namespace {
 
 constexpr std::uint64_t kDay = 864'000'000'000;
@@ -105,7 +106,7 @@ TEST(Time, ImpossibleFieldsFail) {
       {2024, 1, 0, 257, 0, 0, 0, 0},
   };
   for (const SYSTEMTIME& fields : bad) {
-    SCOPED_TRACE(testing::Message() << fields.wYear << "-" << fields.wMonth << "-"
+    SCOPED_TRACE(::testing::Message() << fields.wYear << "-" << fields.wMonth << "-"
                                     << fields.wDay << " " << fields.wHour << ":"
                                     << fields.wMinute << ":" << fields.wSecond << "."
                                     << fields.wMilliseconds);
@@ -131,12 +132,12 @@ TEST(Time, CountsFrom2To63Fail) {
 
 // The clock reports the test instant while one is set, and the real time in UTC otherwise.
 TEST(Time, ClockFollowsTheTestHookOrTheRealTime) {
-  vek::testing::SetClock(kUnix1970 + 86'400'000 * 10'000ull + 1'234 * 10'000ull + 5);
+  SetClock(kUnix1970 + 86'400'000 * 10'000ull + 1'234 * 10'000ull + 5);
   SYSTEMTIME now{};
   GetSystemTime(&now);
   EXPECT_TRUE(SameFields(now, {1970, 1, 5, 2, 0, 0, 1, 234}));
 
-  vek::testing::UseRealClock();
+  UseRealClock();
   timespec before{}, after{};
   clock_gettime(CLOCK_REALTIME, &before);
   GetSystemTime(&now);
@@ -149,3 +150,4 @@ TEST(Time, ClockFollowsTheTestHookOrTheRealTime) {
 }
 
 }  // namespace
+}  // namespace vek::testing

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+namespace vek::testing {
 namespace {
 
 // The conversions, flags, widths, precisions and size prefixes give what the platform's
@@ -62,3 +63,4 @@ TEST(Wsprintf, OutputLimitIs1024Bytes) {
 }
 
 }  // namespace
+}  // namespace vek::testing

@@ -14,10 +14,8 @@
 #include "gdi/testing.h"
 #include "user/testing.h"
 
+namespace vek::testing {
 namespace {
-
-using vektest::FailFrom;
-using vektest::FailingAllocations;
 
 LRESULT CALLBACK PlainWindow(HWND, UINT, WPARAM, LPARAM) { return 0; }
 INT_PTR CALLBACK EndAtOnce(HWND window, UINT message, WPARAM, LPARAM) {
@@ -27,10 +25,10 @@ INT_PTR CALLBACK EndAtOnce(HWND window, UINT message, WPARAM, LPARAM) {
 
 // With no allocation to be had.
 TEST(OutOfMemory, EntryPointsFailAsDocumented) {
-  vek::testing::InstallMemoryScreen({.width = 800, .height = 600, .work_area = RECT{0, 0, 800, 560}});
-  gdi_test::TempFile file(gdi_test::BuildBmp(gdi_test::Plain(24, 8, 8, {RGBQUAD{0, 0, 192, 0}})));
+  InstallMemoryScreen({.width = 800, .height = 600, .work_area = RECT{0, 0, 800, 560}});
+  TempFile file(BuildBmp(Plain(24, 8, 8, {RGBQUAD{0, 0, 192, 0}})));
   const char* path = file.path();
-  HWND window = vek::testing::CreateTestWindow(WS_POPUP, 0, RECT{0, 0, 20, 20}, PlainWindow);
+  HWND window = CreateTestWindow(WS_POPUP, 0, RECT{0, 0, 20, 20}, PlainWindow);
   ASSERT_NE(window, nullptr);
   const UINT load = LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_CREATEDIBSECTION;
   const LOGPALETTE one_colour{0x0300, 1, {{0, 0, 192, 0}}};
@@ -38,9 +36,9 @@ TEST(OutOfMemory, EntryPointsFailAsDocumented) {
   HIMAGELIST list = ImageList_Create(8, 8, ILC_COLOR24 | ILC_MASK, 1, 0);
   ASSERT_NE(picture, nullptr);
   ASSERT_NE(list, nullptr);
-  const std::size_t bitmaps = vek::testing::LiveBitmaps(), dcs = vek::testing::LiveDCs();
-  const std::size_t palettes = vek::testing::LivePalettes();
-  const std::size_t lists = vek::testing::LiveImageLists(), windows = vek::testing::LiveWindows();
+  const std::size_t bitmaps = LiveBitmaps(), dcs = LiveDCs();
+  const std::size_t palettes = LivePalettes();
+  const std::size_t lists = LiveImageLists(), windows = LiveWindows();
   {
     FailingAllocations failing(FailFrom{1});
     EXPECT_EQ(LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, load), nullptr);
@@ -56,11 +54,11 @@ TEST(OutOfMemory, EntryPointsFailAsDocumented) {
     EXPECT_EQ(MoveWindow(window, 0, 0, 300, 200, TRUE), TRUE) << "the window moves, with nothing to show";
     EXPECT_GT(failing.Failures(), 0u);
   }
-  EXPECT_EQ(vek::testing::LiveBitmaps(), bitmaps);
-  EXPECT_EQ(vek::testing::LiveDCs(), dcs);
-  EXPECT_EQ(vek::testing::LivePalettes(), palettes);
-  EXPECT_EQ(vek::testing::LiveImageLists(), lists);
-  EXPECT_EQ(vek::testing::LiveWindows(), windows);
+  EXPECT_EQ(LiveBitmaps(), bitmaps);
+  EXPECT_EQ(LiveDCs(), dcs);
+  EXPECT_EQ(LivePalettes(), palettes);
+  EXPECT_EQ(LiveImageLists(), lists);
+  EXPECT_EQ(LiveWindows(), windows);
   EXPECT_EQ(ImageList_GetImageCount(list), 0);
 
   // Memory is back: the same calls work again.
@@ -76,3 +74,4 @@ TEST(OutOfMemory, EntryPointsFailAsDocumented) {
 }
 
 }  // namespace
+}  // namespace vek::testing

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-namespace popup_test {
+namespace vek::testing {
 namespace {
 
 std::mutex mutex;
@@ -54,9 +54,9 @@ bool WaitForJournal(const std::function<bool(const std::vector<Call>&)>& done) {
   return false;
 }
 
-}  // namespace popup_test
+}  // namespace vek::testing
 
-using popup_test::Note;
+using vek::testing::Note;
 using U = std::uintptr_t;
 
 extern "C" {

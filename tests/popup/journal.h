@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace popup_test {
+namespace vek::testing {
 
 struct Call {
   std::string function;                  // "DeleteObject", "SelectPalette", ...
@@ -32,4 +32,4 @@ void ClearJournal();
 // false when it never did.
 bool WaitForJournal(const std::function<bool(const std::vector<Call>&)>& done);
 
-}  // namespace popup_test
+}  // namespace vek::testing

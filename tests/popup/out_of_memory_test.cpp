@@ -10,11 +10,8 @@
 #include "alloc_failure.h"
 #include "program_fixture.h"
 
-namespace popup_test {
+namespace vek::testing {
 namespace {
-
-using vektest::FailingAllocations;
-using vektest::FailLarger;
 
 const vek::drivers::ScreenConfig kScreen = {.width = 800, .height = 600, .work_area = RECT{0, 0, 800, 560}};
 
@@ -23,7 +20,7 @@ const vek::drivers::ScreenConfig kScreen = {.width = 800, .height = 600, .work_a
 // through). Either way the popup comes up, the sound plays to its end, everything is given
 // back, and WinMain returns 0.
 TEST_F(ProgramTest, PictureWithoutMemoryStillPlaysTheSound) {
-  if (!vektest::FailuresCanBeInjected()) GTEST_SKIP() << "operator new is not ours here";
+  if (!FailuresCanBeInjected()) GTEST_SKIP() << "operator new is not ours here";
   const struct {
     const char* what;
     int bits;           // of the picture file
@@ -56,4 +53,4 @@ TEST_F(ProgramTest, PictureWithoutMemoryStillPlaysTheSound) {
 }
 
 }  // namespace
-}  // namespace popup_test
+}  // namespace vek::testing

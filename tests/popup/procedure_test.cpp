@@ -15,7 +15,7 @@
 #include "gdi/testing.h"
 #include "user/testing.h"
 
-namespace popup_test {
+namespace vek::testing {
 namespace {
 
 LRESULT CALLBACK PlainWindow(HWND, UINT, WPARAM, LPARAM) { return 0; }
@@ -25,7 +25,7 @@ class ProcedureTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     UseScreen({.width = 640, .height = 480, .bits_per_pixel = 8});
-    window_ = vek::testing::CreateTestWindow(WS_POPUP, WS_EX_TOOLWINDOW, RECT{0, 0, 20, 20}, PlainWindow);
+    window_ = CreateTestWindow(WS_POPUP, WS_EX_TOOLWINDOW, RECT{0, 0, 20, 20}, PlainWindow);
     ASSERT_NE(window_, nullptr);
   }
   void TearDown() override {
@@ -65,7 +65,7 @@ TEST_F(ProcedureTest, PaletteChanged) {
   EXPECT_EQ(PopupDialogProc(window_, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(window_), 0), TRUE);
   EXPECT_TRUE(Journal().empty());
 
-  HWND other = vek::testing::CreateTestWindow(WS_POPUP, 0, RECT{0, 0, 5, 5}, PlainWindow);
+  HWND other = CreateTestWindow(WS_POPUP, 0, RECT{0, 0, 5, 5}, PlainWindow);
   EXPECT_EQ(PopupDialogProc(window_, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(other), 0), TRUE);
   const auto calls = Journal();
   ASSERT_GE(calls.size(), 2u);
@@ -98,8 +98,8 @@ TEST_F(ProcedureTest, MessagesAfterTheEnd) {
       {WM_PAINT, 0, paint},
       {WM_ERASEBKGND, 0, {}},
   };
-  const std::size_t dcs = vek::testing::LiveDCs(), palettes = vek::testing::LivePalettes();
-  const std::size_t held = vek::testing::DCsReleasedHoldingObjects();
+  const std::size_t dcs = LiveDCs(), palettes = LivePalettes();
+  const std::size_t held = DCsReleasedHoldingObjects();
   for (const auto& m : late) {
     ClearJournal();
     EXPECT_EQ(PopupDialogProc(window_, m.message, m.wparam, 0), TRUE) << std::hex << m.message;
@@ -118,10 +118,10 @@ TEST_F(ProcedureTest, MessagesAfterTheEnd) {
       }
     }
   }
-  EXPECT_EQ(vek::testing::LiveDCs(), dcs);
-  EXPECT_EQ(vek::testing::LivePalettes(), palettes);
-  EXPECT_EQ(vek::testing::DCsReleasedHoldingObjects(), held);
+  EXPECT_EQ(LiveDCs(), dcs);
+  EXPECT_EQ(LivePalettes(), palettes);
+  EXPECT_EQ(DCsReleasedHoldingObjects(), held);
 }
 
 }  // namespace
-}  // namespace popup_test
+}  // namespace vek::testing

@@ -20,7 +20,7 @@
 #include "run/settings.h"
 #include "user/testing.h"
 
-namespace popup_test {
+namespace vek::testing {
 namespace {
 
 constexpr const char* kProduct = "Software\\Torvelin\\Quillory";
@@ -48,14 +48,14 @@ RGBQUAD Quad(std::uint32_t rgb) {
 
 // What every test must have given back, counted at the start and compared at the end.
 struct Counts {
-  std::size_t image_lists = vek::testing::LiveImageLists();
-  std::size_t bitmaps = vek::testing::LiveBitmaps();
-  std::size_t palettes = vek::testing::LivePalettes();
-  std::size_t dcs = vek::testing::LiveDCs();
-  std::size_t windows = vek::testing::LiveWindows();
-  std::size_t sound_devices = vek::testing::OpenSoundDevices();
-  std::size_t keys = vek::testing::LiveKeys();
-  std::size_t dcs_holding = vek::testing::DCsReleasedHoldingObjects();
+  std::size_t image_lists = LiveImageLists();
+  std::size_t bitmaps = LiveBitmaps();
+  std::size_t palettes = LivePalettes();
+  std::size_t dcs = LiveDCs();
+  std::size_t windows = LiveWindows();
+  std::size_t sound_devices = OpenSoundDevices();
+  std::size_t keys = LiveKeys();
+  std::size_t dcs_holding = DCsReleasedHoldingObjects();
 };
 Counts start_counts;
 
@@ -81,7 +81,7 @@ PictureSpec Uniform(int width, int height, std::uint32_t rgb) {
 
 void ProgramTest::SetUp() {
   start_counts = Counts{};
-  hive_ = std::make_unique<vek::testing::TempHive>();
+  hive_ = std::make_unique<TempHive>();
   picture_path_ = hive_->folder() + "/picture.bmp";
   sound_path_ = hive_->folder() + "/sound.wav";
   std::memset(PicturePath, 0, sizeof(PicturePath));
@@ -94,12 +94,12 @@ void ProgramTest::SetUp() {
   // day stamp is from another day.
   const std::uint64_t now = Count(2026, 3, 15, 12);
   const std::uint64_t start = now - 84 * std::uint64_t{36'000'000'000};
-  vek::testing::SetClock(now);
-  vek::testing::SetDword(kProduct, "State", 1);
-  vek::testing::SetDword(kProgram, "Day", 14);
-  vek::testing::SetDword(kProgram, "NoDays", 7);
-  vek::testing::SetDword(std::string(kProgram) + "\\LastDate", "Low", static_cast<DWORD>(start));
-  vek::testing::SetDword(std::string(kProgram) + "\\LastDate", "High", static_cast<DWORD>(start >> 32));
+  SetClock(now);
+  SetDword(kProduct, "State", 1);
+  SetDword(kProgram, "Day", 14);
+  SetDword(kProgram, "NoDays", 7);
+  SetDword(std::string(kProgram) + "\\LastDate", "Low", static_cast<DWORD>(start));
+  SetDword(std::string(kProgram) + "\\LastDate", "High", static_cast<DWORD>(start >> 32));
   SetPaths(picture_path_, sound_path_);
 }
 
@@ -117,19 +117,19 @@ void ProgramTest::TearDown() {
   EXPECT_EQ(PopupBitmap, nullptr);
   EXPECT_EQ(PopupPalette, nullptr);
   EXPECT_EQ(PopupImageList, nullptr);
-  vek::testing::ResetWindows();
-  vek::testing::ResetSystemPalette();
-  vek::testing::UseRealClock();
+  ResetWindows();
+  ResetSystemPalette();
+  UseRealClock();
   hive_.reset();
 }
 
 void ProgramTest::UseScreen(const vek::drivers::ScreenConfig& config) {
-  screen_ = &vek::testing::InstallMemoryScreen(config);
-  card_ = &vek::testing::InstallSoundCard();
+  screen_ = &InstallMemoryScreen(config);
+  card_ = &InstallSoundCard();
 }
 
 void ProgramTest::WritePicture(const PictureSpec& picture, int bits) {
-  gdi_test::BmpSpec layout;
+  BmpSpec layout;
   layout.bits = bits;
   layout.width = picture.width;
   layout.height = picture.height;
@@ -138,7 +138,7 @@ void ProgramTest::WritePicture(const PictureSpec& picture, int bits) {
     if (index.emplace(rgb, static_cast<int>(index.size())).second) layout.colors.push_back(Quad(rgb));
     layout.indexes.push_back(index[rgb]);
   }
-  WriteFile(picture_path_, gdi_test::BuildBmp(layout));
+  WriteFile(picture_path_, BuildBmp(layout));
 }
 
 std::vector<std::uint8_t> ProgramTest::WriteSound(int frames) {
@@ -171,8 +171,8 @@ void ProgramTest::SetPaths(const std::string& picture, const std::string& sound)
   // Every entry the selection could choose names the same files.
   for (int entry = -1; entry <= 7; ++entry) {
     const std::string key = std::string(kProgram) + "\\" + std::to_string(entry);
-    vek::testing::SetString(key, "Picture", picture);
-    vek::testing::SetString(key, "Sound", sound);
+    SetString(key, "Picture", picture);
+    SetString(key, "Sound", sound);
   }
 }
 
@@ -203,4 +203,4 @@ bool ProgramTest::WaitForPaint(std::size_t from) {
   });
 }
 
-}  // namespace popup_test
+}  // namespace vek::testing

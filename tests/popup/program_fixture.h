@@ -20,7 +20,7 @@
 #include "gdi/bmp_builder.h"
 #include "registry/testing.h"
 
-namespace popup_test {
+namespace vek::testing {
 
 // A picture of `width` × `height` 24-bit pixels given as 0x00RRGGBB, rows from the top.
 struct PictureSpec {
@@ -63,10 +63,10 @@ class ProgramTest : public ::testing::Test {
   bool WaitForPaint(std::size_t from);
 
   vek::drivers::MemoryScreen* screen_ = nullptr;
-  vek::testing::SoundCard* card_ = nullptr;
-  std::unique_ptr<vek::testing::TempHive> hive_;
+  SoundCard* card_ = nullptr;
+  std::unique_ptr<TempHive> hive_;
   std::string picture_path_;  // in the hive's folder
   std::string sound_path_;    // in the hive's folder
 };
 
-}  // namespace popup_test
+}  // namespace vek::testing

@@ -15,7 +15,7 @@
 #include "journal.h"
 #include "program_fixture.h"
 
-namespace popup_test {
+namespace vek::testing {
 namespace {
 
 using vek::drivers::MemoryScreen;
@@ -123,7 +123,7 @@ TEST_F(ProgramTest, SoundThatCannotStart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     UseScreen(kScreen);
-    if (!c.device) card_ = &vek::testing::InstallSoundCard(false);
+    if (!c.device) card_ = &InstallSoundCard(false);
     WritePicture(MixedPicture(16, 16));
     if (c.file == SoundFile::kWave) WriteSound(100);
     if (c.file == SoundFile::kNotASound) std::ofstream(sound_path_) << "not a wave file";
@@ -260,7 +260,7 @@ TEST_F(ProgramTest, UserCannotEndThePopup) {
 // return as the foreground one. On a true-colour display no palette is selected.
 TEST_F(ProgramTest, PaletteDisplay) {
   for (int bits : {8, 4, 16, 32}) {
-    SCOPED_TRACE(testing::Message() << bits << " bits per pixel");
+    SCOPED_TRACE(::testing::Message() << bits << " bits per pixel");
     ScreenConfig config = kScreen;
     config.bits_per_pixel = bits;
     UseScreen(config);
@@ -322,4 +322,4 @@ TEST_F(ProgramTest, PaletteDisplay) {
 }
 
 }  // namespace
-}  // namespace popup_test
+}  // namespace vek::testing

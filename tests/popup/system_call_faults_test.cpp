@@ -19,11 +19,8 @@
 #include "system_call_faults.h"
 #include "vek_process.h"
 
-namespace popup_test {
+namespace vek::testing {
 namespace {
-
-using vektest::FailingCalls;
-using vektest::Fault;
 
 const vek::drivers::ScreenConfig kScreen{.width = 800, .height = 600, .work_area = RECT{0, 0, 800, 560}};
 constexpr const char* kKey = "Software\\Torvelin\\Quillory\\Vek";
@@ -81,11 +78,11 @@ TEST_F(ProgramTest, PictureUnderFaults) {
 
 // Memory running out for the pixels, while the file is open, closes it all the same.
 TEST_F(ProgramTest, PictureWithoutMemoryLeavesNoFileOpen) {
-  if (!vektest::FailuresCanBeInjected()) GTEST_SKIP() << "operator new is not ours here";
+  if (!FailuresCanBeInjected()) GTEST_SKIP() << "operator new is not ours here";
   WritePicture(Uniform(200, 200, kRed));
   const std::size_t descriptors = OpenDescriptors();
   {
-    vektest::FailingAllocations failing(vektest::FailLarger{100'000});
+    FailingAllocations failing(FailLarger{100'000});
     EXPECT_EQ(LoadImageA(nullptr, picture_path_.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION),
               nullptr);
     EXPECT_GT(failing.Failures(), 0u);
@@ -119,7 +116,7 @@ TEST_F(ProgramTest, SoundUnderFaults) {
   const std::size_t descriptors = OpenDescriptors();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.module) vek::testing::UseAudioModule();
+    if (c.module) UseAudioModule();
     MCIDEVICEID id = 0;
     {
       FailingCalls failing(c.fault);
@@ -129,7 +126,7 @@ TEST_F(ProgramTest, SoundUnderFaults) {
     if (c.result == 0) {
       EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, 0, 0), 0u);
     }
-    card_ = &vek::testing::InstallSoundCard();
+    card_ = &InstallSoundCard();
     EXPECT_EQ(OpenDescriptors(), descriptors);
   }
 }
@@ -150,7 +147,7 @@ TEST_F(ProgramTest, SoundPlayUnderFaults) {
   const auto sound = WriteSound(100);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    card_ = &vek::testing::InstallSoundCard();
+    card_ = &InstallSoundCard();
     MCIDEVICEID id = 0;
     ASSERT_EQ(OpenSound(sound_path_, &id), 0u);
     ASSERT_EQ(mciSendCommandA(id, MCI_PLAY, 0, 0), 0u);
@@ -190,8 +187,8 @@ TEST_F(ProgramTest, HiveUnderFaults) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(vek::testing::SetDword(kKey, "Day", 14), ERROR_SUCCESS);
-    vek::testing::UseHive(hive_->path());  // a fresh connection, as a new run makes
+    ASSERT_EQ(SetDword(kKey, "Day", 14), ERROR_SUCCESS);
+    UseHive(hive_->path());  // a fresh connection, as a new run makes
     LONG result = ERROR_SUCCESS;
     auto step = [&](Step which, auto call) {
       if (result != ERROR_SUCCESS) return;
@@ -218,7 +215,7 @@ TEST_F(ProgramTest, HiveUnderFaults) {
     if (result == ERROR_SUCCESS) {
       EXPECT_EQ(day, 14u);
     }
-    const auto stored = vek::testing::GetValue(kKey, "Day");
+    const auto stored = GetValue(kKey, "Day");
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->at(0), result == ERROR_SUCCESS ? 15 : 14);
   }
@@ -244,10 +241,10 @@ TEST_F(ProgramTest, ProgramUnderFaults) {
   const auto sound = WriteSound(100);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(vek::testing::SetDword(kKey, "Day", 14), ERROR_SUCCESS);
-    vek::testing::UseHive(hive_->path());
-    if (c.module) vek::testing::UseAudioModule();
-    card_ = c.module ? nullptr : &vek::testing::InstallSoundCard();
+    ASSERT_EQ(SetDword(kKey, "Day", 14), ERROR_SUCCESS);
+    UseHive(hive_->path());
+    if (c.module) UseAudioModule();
+    card_ = c.module ? nullptr : &InstallSoundCard();
     vek::drivers::WindowId shown = 0;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
@@ -267,7 +264,7 @@ TEST_F(ProgramTest, ProgramUnderFaults) {
     if (c.shows) {
       EXPECT_EQ(card_->Played(), sound);
     }
-    if (c.module) card_ = &vek::testing::InstallSoundCard();
+    if (c.module) card_ = &InstallSoundCard();
   }
 }
 
@@ -275,7 +272,7 @@ TEST_F(ProgramTest, ProgramUnderFaults) {
 // SIGXFSZ ignored, makes every write that would grow a file past it fail (EFBIG), as a
 // full disk does. The command ends with a clear error and the hive keeps what it held.
 TEST(VekRegUnderFaults, AFailedWriteIsAClearErrorAndChangesNothing) {
-  vektest::VekFolder folder("VekRegUnderFaults");
+  VekFolder folder("VekRegUnderFaults");
   ASSERT_EQ(folder.Import("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Faults]\r\n\"Day\"=dword:0000000e\r\n").exit_code, 0);
   const std::string before = folder.Export();
   ASSERT_NE(before, "");
@@ -295,9 +292,9 @@ TEST(VekRegUnderFaults, AFailedWriteIsAClearErrorAndChangesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> argv = {"bash", "-c", "trap '' XFSZ; ulimit -f " + limit_kib + "; exec \"$0\" \"$@\"",
-                                     (vektest::BuildDir() / "vek-reg").string()};
+                                     (BuildDir() / "vek-reg").string()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const vektest::Outcome run = folder.Run(argv);
+    const Outcome run = folder.Run(argv);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("ERROR: The registry could not be read or written", 0), 0u) << run.err;
@@ -307,4 +304,4 @@ TEST(VekRegUnderFaults, AFailedWriteIsAClearErrorAndChangesNothing) {
 }
 
 }  // namespace
-}  // namespace popup_test
+}  // namespace vek::testing

@@ -9,11 +9,10 @@
 
 #include "vek_process.h"
 
+namespace vek::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-using vektest::Outcome;
 
 class VekProcess : public ::testing::Test {
  protected:
@@ -31,7 +30,7 @@ class VekProcess : public ::testing::Test {
   }
 
   // The test's own folder, removed afterwards, and the hive file in it.
-  vektest::VekFolder folder_{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  VekFolder folder_{::testing::UnitTest::GetInstance()->current_test_info()->name()};
   const fs::path hive_ = folder_.hive();
 };
 
@@ -155,12 +154,12 @@ TEST_F(VekProcess, MissingHiveStaysMissing) {
 TEST_F(VekProcess, ReadOnlyHiveIsNeverWritten) {
   Import(Settings("dword:00000001", "dword:00000004"));
   fs::permissions(hive_, fs::perms::owner_read | fs::perms::group_read);
-  const std::string before = vektest::ReadFile(hive_);
+  const std::string before = ReadFile(hive_);
   const auto modified = fs::last_write_time(hive_);
   const Outcome run = RunVek("2024-03-05 12:00:00");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out + run.err, "");
-  EXPECT_EQ(vektest::ReadFile(hive_), before);
+  EXPECT_EQ(ReadFile(hive_), before);
   EXPECT_EQ(fs::last_write_time(hive_), modified);
   EXPECT_EQ(folder_.Day(), "REG_DWORD 0x4");
   for (const auto& entry : fs::directory_iterator(folder_.path()))
@@ -170,3 +169,4 @@ TEST_F(VekProcess, ReadOnlyHiveIsNeverWritten) {
 }
 
 }  // namespace
+}  // namespace vek::testing

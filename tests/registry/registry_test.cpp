@@ -432,10 +432,10 @@ TEST_F(RegistryTest, OutOfMemoryIsAStatus) {
       UseHive(hive_.path());
       LONG results[5] = {};
       {
-        std::optional<vektest::FailingAllocations> failingNew;
+        std::optional<vek::testing::FailingAllocations> failingNew;
         std::optional<SqliteAllocations> failingSqlite;
         if (source[0] == 'o') {
-          failingNew.emplace(vektest::FailFrom{nth});
+          failingNew.emplace(vek::testing::FailFrom{nth});
         } else {
           failingSqlite.emplace(nth);
         }

@@ -11,6 +11,7 @@
 
 #include "kernel/resources.h"
 
+namespace vek::testing {
 namespace {
 
 std::span<const std::uint8_t> ResourceBytes(LPCSTR name, LPCSTR type) {
@@ -192,3 +193,4 @@ TEST(Resources, ImageParser) {
 }
 
 }  // namespace
+}  // namespace vek::testing

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace vek::testing {
 namespace {
 
 struct Block {
@@ -125,3 +126,4 @@ TEST(VersionResource, ReadsBackFieldByField) {
 }
 
 }  // namespace
+}  // namespace vek::testing

@@ -6,7 +6,7 @@
 #include "run/daily.h"
 #include "run/settings.h"
 
-namespace vek::test {
+namespace vek::testing {
 namespace {
 
 using DailyTest = ProgramTest;
@@ -162,4 +162,4 @@ TEST_F(DailyTest, SelectionEdges) {
 }
 
 }  // namespace
-}  // namespace vek::test
+}  // namespace vek::testing

@@ -10,7 +10,7 @@
 #include "registry/testing.h"
 #include "run/settings.h"
 
-namespace vek::test {
+namespace vek::testing {
 
 namespace fs = std::filesystem;
 
@@ -38,14 +38,14 @@ void ProgramTest::SetUp() {
   fs::remove_all(folder_);
   fs::create_directories(folder_);
   hive_ = folder_ / "registry.sqlite3";
-  vek::testing::UseHive(hive_.string());
-  vek::testing::UseRealClock();
+  UseHive(hive_.string());
+  UseRealClock();
   ResetProgramVariables();
 }
 
 void ProgramTest::TearDown() {
-  EXPECT_EQ(vek::testing::LiveKeys(), 0u) << "a key was left open";
-  vek::testing::UseRealClock();
+  EXPECT_EQ(LiveKeys(), 0u) << "a key was left open";
+  UseRealClock();
   fs::remove_all(folder_);
 }
 
@@ -56,21 +56,21 @@ void ProgramTest::ResetProgramVariables() {
   StartDate = FILETIME{};
 }
 
-void ProgramTest::SetNow(std::uint64_t count) { vek::testing::SetClock(count); }
+void ProgramTest::SetNow(std::uint64_t count) { SetClock(count); }
 
 void ProgramTest::CreateKey(const std::string& key) {
-  ASSERT_EQ(vek::testing::MakeKey(key), ERROR_SUCCESS) << key;
+  ASSERT_EQ(MakeKey(key), ERROR_SUCCESS) << key;
 }
 
 void ProgramTest::Set(const std::string& key, const char* name, const Stored& value) {
   const auto* data = reinterpret_cast<const BYTE*>(value.bytes.data());
-  ASSERT_EQ(vek::testing::SetValue(key, name, value.type, {data, value.bytes.size()}), ERROR_SUCCESS)
+  ASSERT_EQ(SetValue(key, name, value.type, {data, value.bytes.size()}), ERROR_SUCCESS)
       << key << " " << name;
 }
 
 std::optional<Stored> ProgramTest::Get(const std::string& key, const char* name) {
   Stored value;
-  const std::optional<std::vector<BYTE>> data = vek::testing::GetValue(key, name, &value.type);
+  const std::optional<std::vector<BYTE>> data = GetValue(key, name, &value.type);
   if (!data) return std::nullopt;
   value.bytes.assign(data->begin(), data->end());
   return value;
@@ -97,7 +97,7 @@ void ProgramTest::AddEntry(std::string_view name) {
 
 void ProgramTest::MakeHiveReadOnly() {
   fs::permissions(hive_, fs::perms::owner_read | fs::perms::group_read);
-  vek::testing::UseHive(hive_.string());  // connect again, as a new run would
+  UseHive(hive_.string());  // connect again, as a new run would
 }
 
-}  // namespace vek::test
+}  // namespace vek::testing

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-namespace vek::test {
+namespace vek::testing {
 
 // Key paths below HKEY_CURRENT_USER.
 inline constexpr const char* kProduct = "Software\\Torvelin\\Quillory";
@@ -65,4 +65,4 @@ class ProgramTest : public ::testing::Test {
   std::filesystem::path hive_;    // the hive file inside it
 };
 
-}  // namespace vek::test
+}  // namespace vek::testing

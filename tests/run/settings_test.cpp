@@ -7,7 +7,7 @@
 #include "fixture.h"
 #include "run/settings.h"
 
-namespace vek::test {
+namespace vek::testing {
 namespace {
 
 using SettingsTest = ProgramTest;
@@ -165,4 +165,4 @@ TEST_F(SettingsTest, EntryNumbersNameTheirSubkeys) {
 }
 
 }  // namespace
-}  // namespace vek::test
+}  // namespace vek::testing

@@ -7,10 +7,9 @@
 #include "registry/testing.h"
 #include "run/settings.h"
 
-namespace vek::test {
+namespace vek::testing {
 namespace {
 
-using vek::testing::RegistryCall;
 using TrafficTest = ProgramTest;
 
 const std::string P = kProduct, V = kProgram, L = kLastDate, E = EntryKey("2");
@@ -30,7 +29,7 @@ TEST_F(TrafficTest, FullRunOpensEachChainAfresh) {
   AddEntry("2");
   SetNow(start + 3 * kDay + 5 * kHour);
 
-  vek::testing::StartRegistryJournal();
+  StartRegistryJournal();
   EXPECT_EQ(RunProgram(), 0);
   const std::vector<RegistryCall> expected = {
       {"RegOpenKeyExA", "", P, kRead, ERROR_SUCCESS},
@@ -68,7 +67,7 @@ TEST_F(TrafficTest, FullRunOpensEachChainAfresh) {
       {"RegCloseKey", V, "", 0, ERROR_SUCCESS},
       {"RegCloseKey", P, "", 0, ERROR_SUCCESS},
   };
-  EXPECT_EQ(vek::testing::StopRegistryJournal(), expected);
+  EXPECT_EQ(StopRegistryJournal(), expected);
   EXPECT_EQ(PicturePath, std::string("picture 2"));
 }
 
@@ -135,9 +134,9 @@ TEST_F(TrafficTest, EveryPathClosesWhatItOpened) {
     SCOPED_TRACE(c.what);
     c.lay_out(*this);
     SetNow(c.now);
-    vek::testing::StartRegistryJournal();
+    StartRegistryJournal();
     EXPECT_EQ(RunProgram(), 0);
-    const std::vector<RegistryCall> calls = vek::testing::StopRegistryJournal();
+    const std::vector<RegistryCall> calls = StopRegistryJournal();
     std::vector<std::string> open;  // the keys held, innermost last
     for (const RegistryCall& call : calls) {
       SCOPED_TRACE(::testing::PrintToString(call));
@@ -157,10 +156,10 @@ TEST_F(TrafficTest, EveryPathClosesWhatItOpened) {
     if (c.calls != 0) {
       EXPECT_EQ(calls.size(), c.calls);
     }
-    EXPECT_EQ(vek::testing::LiveKeys(), 0u);
+    EXPECT_EQ(LiveKeys(), 0u);
     Reset();
   }
 }
 
 }  // namespace
-}  // namespace vek::test
+}  // namespace vek::testing

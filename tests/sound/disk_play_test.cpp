@@ -12,7 +12,7 @@
 #include "alloc_failure.h"
 #include "sound_fixture.h"
 
-namespace vek::sound_test {
+namespace vek::testing {
 namespace {
 
 class DiskPlayTest : public SoundFixture {};
@@ -32,7 +32,7 @@ TEST_F(DiskPlayTest, TheDeviceIsGivenTheFileOnce) {
   const auto output = std::filesystem::temp_directory_path() / ("vek-sound-disk-" + std::to_string(::getpid()) + ".raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-  vek::testing::UseAudioModule();
+  UseAudioModule();
 
   const MCIDEVICEID id = Open(path_);
   ASSERT_NE(id, 0u);
@@ -41,10 +41,10 @@ TEST_F(DiskPlayTest, TheDeviceIsGivenTheFileOnce) {
   ASSERT_EQ(mciSendCommandA(id, MCI_PLAY, MCI_NOTIFY | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&play)), 0u);
   EXPECT_EQ(Notifications(), (std::vector<Notification>{{MCI_NOTIFY_SUCCESSFUL, id}}));
   EXPECT_EQ(Close(id), 0u);
-  EXPECT_EQ(vek::testing::OpenSoundDevices(), 0u);
+  EXPECT_EQ(OpenSoundDevices(), 0u);
   // The device closes behind the close command; dropping the driver waits for it, and so
   // for the disk driver's last write.
-  vek::testing::UseAudioModule();
+  UseAudioModule();
 
   // The file's 16-bit samples as the float frames the device was opened with.
   std::vector<float> expected;
@@ -67,7 +67,7 @@ TEST_F(DiskPlayTest, MemoryRunningOutInThePlayIsAnError) {
   const auto output = std::filesystem::temp_directory_path() / ("vek-sound-oom-" + std::to_string(::getpid()) + ".raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-  vek::testing::UseAudioModule();
+  UseAudioModule();
   int failed_plays = 0;
   for (std::uint64_t nth = 1;; ++nth) {
     SCOPED_TRACE(nth);
@@ -77,7 +77,7 @@ TEST_F(DiskPlayTest, MemoryRunningOutInThePlayIsAnError) {
     MCI_PLAY_PARMS play{reinterpret_cast<DWORD_PTR>(window_), 0, 0};
     MCIERROR error;
     {
-      vektest::FailingAllocations failing(vektest::FailFrom{nth});
+      FailingAllocations failing(FailFrom{nth});
       error = mciSendCommandA(id, MCI_PLAY, MCI_NOTIFY | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&play));
     }
     EXPECT_EQ(Close(id), 0u);
@@ -91,7 +91,7 @@ TEST_F(DiskPlayTest, MemoryRunningOutInThePlayIsAnError) {
     break;
   }
   EXPECT_GT(failed_plays, 0) << "no allocation of the play was made to fail";
-  vek::testing::UseAudioModule();
+  UseAudioModule();
   std::filesystem::remove(output);
 }
 
@@ -99,7 +99,7 @@ TEST_F(DiskPlayTest, MemoryRunningOutInThePlayIsAnError) {
 // among them, on a machine without a sound card) writes nothing to stdout or stderr.
 TEST_F(DiskPlayTest, OpeningADeviceKeepsTheConsoleQuiet) {
   unsetenv("SDL_AUDIODRIVER");
-  vek::testing::UseAudioModule();
+  UseAudioModule();
   const auto console = std::filesystem::temp_directory_path() / ("vek-sound-console-" + std::to_string(::getpid()));
   const int capture = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(capture, 0);
@@ -110,7 +110,7 @@ TEST_F(DiskPlayTest, OpeningADeviceKeepsTheConsoleQuiet) {
 
   const MCIDEVICEID id = Open(path_);  // a device or none, as the machine has
   if (id) Close(id);
-  vek::testing::UseAudioModule();  // waits for the device's close, which runs behind Close
+  UseAudioModule();  // waits for the device's close, which runs behind Close
 
   std::fflush(stdout);
   ::dup2(saved_out, 1);
@@ -123,4 +123,4 @@ TEST_F(DiskPlayTest, OpeningADeviceKeepsTheConsoleQuiet) {
 }
 
 }  // namespace
-}  // namespace vek::sound_test
+}  // namespace vek::testing

@@ -6,7 +6,7 @@
 
 #include "sound_fixture.h"
 
-namespace vek::sound_test {
+namespace vek::testing {
 namespace {
 
 class EverydayWaveTest : public SoundFixture {};
@@ -46,7 +46,7 @@ TEST_F(EverydayWaveTest, PipedAndTaggedFilesPlayAsTheyDecode) {
     const std::string in_dir = "cd " + d + " && ";
     ASSERT_EQ(std::system((in_dir + "rm -f out.wav ref.raw && (" + c.make + ")").c_str()), 0);
     ASSERT_EQ(std::system((in_dir + "ffmpeg -v error -i out.wav -f " + c.codec + " -c:a pcm_" + c.codec + " ref.raw").c_str()), 0);
-    vek::testing::SoundCard& card = vek::testing::InstallSoundCard();
+    SoundCard& card = InstallSoundCard();
     const MCIDEVICEID id = Open(dir / "out.wav");
     ASSERT_NE(id, 0u);
     ASSERT_EQ(Play(id), 0u);
@@ -61,4 +61,4 @@ TEST_F(EverydayWaveTest, PipedAndTaggedFilesPlayAsTheyDecode) {
 }
 
 }  // namespace
-}  // namespace vek::sound_test
+}  // namespace vek::testing

@@ -2,10 +2,8 @@
 // commands and flags it refuses.
 #include "sound_fixture.h"
 
-namespace vek::sound_test {
+namespace vek::testing {
 namespace {
-
-using vek::testing::OpenSoundDevices;
 
 class MciTest : public SoundFixture {};
 
@@ -103,4 +101,4 @@ TEST_F(MciTest, RefusesWhatItDoesNotCarryOut) {
 }
 
 }  // namespace
-}  // namespace vek::sound_test
+}  // namespace vek::testing

@@ -8,7 +8,7 @@
 #include "drivers/sdl/sample_conversion.h"
 #include "wave_builder.h"
 
-namespace vek::sound_test {
+namespace vek::testing {
 namespace {
 
 using drivers::AudioFormat;
@@ -88,4 +88,4 @@ TEST(SampleConversion, MixesOddLayoutsToStereo) {
 }
 
 }  // namespace
-}  // namespace vek::sound_test
+}  // namespace vek::testing

@@ -10,10 +10,8 @@
 #include "sound_fixture.h"
 #include "sound_server.h"
 
-namespace vek::sound_test {
+namespace vek::testing {
 namespace {
-
-using vektest::SoundServer;
 
 struct Route {
   const char* name;
@@ -36,7 +34,7 @@ class ServerPlayTest : public SoundFixture, public ::testing::WithParamInterface
     server_.reset();
     for (const std::string& name : changed_) unsetenv(name.c_str());
     for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
-    vek::testing::UseAudioModule();
+    UseAudioModule();
     std::filesystem::remove_all(folder_);
     SoundFixture::TearDown();
   }
@@ -58,7 +56,7 @@ class ServerPlayTest : public SoundFixture, public ::testing::WithParamInterface
       changed_.push_back(name);
       setenv(name.c_str(), e.c_str() + eq + 1, 1);
     }
-    vek::testing::UseAudioModule();
+    UseAudioModule();
     return true;
   }
 
@@ -94,8 +92,8 @@ std::string Departure(const std::vector<float>& heard, const std::vector<float>&
 TEST_P(ServerPlayTest, TheSinkHearsTheWholeSoundOnce) {
   std::string why;
   if (!StartServer(why)) GTEST_SKIP() << why;
-  const Bytes sound = Tone16(vektest::kServerRate * 3 / 10);
-  const auto file = WriteTemp("server.wav", WaveFile({.channels = 2, .rate = vektest::kServerRate, .bits = 16}, sound));
+  const Bytes sound = Tone16(kServerRate * 3 / 10);
+  const auto file = WriteTemp("server.wav", WaveFile({.channels = 2, .rate = kServerRate, .bits = 16}, sound));
   const std::vector<float> expected = AsFloats(sound);
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE(run);
@@ -108,7 +106,7 @@ TEST_P(ServerPlayTest, TheSinkHearsTheWholeSoundOnce) {
     EXPECT_EQ(Notifications(), (std::vector<Notification>{{MCI_NOTIFY_SUCCESSFUL, id}}));
     EXPECT_EQ(Close(id), 0u);
     const std::vector<float> heard = recording->Stop();
-    const long at = vektest::FindSound(heard, expected);
+    const long at = FindSound(heard, expected);
     ASSERT_GE(at, 0) << "the sound was not heard whole: " << Departure(heard, expected);
     std::size_t stray = 0;
     for (std::size_t i = 0; i < heard.size(); ++i)
@@ -124,8 +122,8 @@ TEST_P(ServerPlayTest, TheSinkHearsTheWholeSoundOnce) {
 TEST_P(ServerPlayTest, AServerKilledMidPlayFailsThePlay) {
   std::string why;
   if (!StartServer(why)) GTEST_SKIP() << why;
-  const auto file = WriteTemp("long.wav", WaveFile({.channels = 2, .rate = vektest::kServerRate, .bits = 16},
-                                                   Tone16(vektest::kServerRate * 20)));
+  const auto file = WriteTemp("long.wav", WaveFile({.channels = 2, .rate = kServerRate, .bits = 16},
+                                                   Tone16(kServerRate * 20)));
   const MCIDEVICEID id = Open(file);
   ASSERT_NE(id, 0u);
   ASSERT_EQ(Play(id), 0u);
@@ -148,4 +146,4 @@ INSTANTIATE_TEST_SUITE_P(Servers, ServerPlayTest,
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace vek::sound_test
+}  // namespace vek::testing

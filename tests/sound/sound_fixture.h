@@ -16,24 +16,24 @@
 #include "user/testing.h"
 #include "wave_builder.h"
 
-namespace vek::sound_test {
+namespace vek::testing {
 
 using Notification = std::pair<WPARAM, LPARAM>;  // the code and the device identifier
 
 class SoundFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    vek::testing::InstallMemoryScreen();
-    window_ = vek::testing::CreateTestWindow(WS_POPUP, 0, RECT{0, 0, 100, 100}, &DefWindowProcA);
+    InstallMemoryScreen();
+    window_ = CreateTestWindow(WS_POPUP, 0, RECT{0, 0, 100, 100}, &DefWindowProcA);
     ASSERT_NE(window_, nullptr);
-    card_ = &vek::testing::InstallSoundCard();
+    card_ = &InstallSoundCard();
     data_ = Tone16(40);
     path_ = WriteTemp("tone.wav", WaveFile({.channels = 2, .rate = 8000, .bits = 16}, data_));
   }
   void TearDown() override {
-    EXPECT_EQ(vek::testing::OpenSoundDevices(), 0u) << "a device was left open";
+    EXPECT_EQ(OpenSoundDevices(), 0u) << "a device was left open";
     std::filesystem::remove(path_);
-    vek::testing::ResetWindows();
+    ResetWindows();
   }
 
   // Opens a device on `path`; its identifier, or 0.
@@ -68,9 +68,9 @@ class SoundFixture : public ::testing::Test {
   }
 
   HWND window_ = nullptr;
-  vek::testing::SoundCard* card_ = nullptr;
+  SoundCard* card_ = nullptr;
   Bytes data_;                   // the sound of path_
   std::filesystem::path path_;   // 16-bit stereo wave file
 };
 
-}  // namespace vek::sound_test
+}  // namespace vek::testing

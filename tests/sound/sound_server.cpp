@@ -17,7 +17,7 @@
 #include <iterator>
 #include <thread>
 
-namespace vektest {
+namespace vek::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -218,4 +218,4 @@ long FindSound(const std::vector<float>& heard, const std::vector<float>& sound)
   return at == heard.end() ? -1 : static_cast<long>(at - heard.begin());
 }
 
-}  // namespace vektest
+}  // namespace vek::testing

@@ -2,7 +2,7 @@
 // records.
 //
 //   std::string why;
-//   auto server = vektest::SoundServer::Start(vektest::SoundServer::Kind::PulseAudio, folder, why);
+//   auto server = vek::testing::SoundServer::Start(vek::testing::SoundServer::Kind::PulseAudio, folder, why);
 //   if (!server) GTEST_SKIP() << why;
 //   auto recording = server->Record();        // the null sink's monitor, float32 stereo
 //   ... play, with server->ClientEnvironment() in the player's environment ...
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace vektest {
+namespace vek::testing {
 
 // What every server here plays at: the null sink takes float32 stereo at this rate, so a
 // stream of the same format reaches the monitor bit for bit.
@@ -94,4 +94,4 @@ class SoundServer {
 // The first index of `heard` from which `sound` follows sample for sample, or -1.
 long FindSound(const std::vector<float>& heard, const std::vector<float>& sound);
 
-}  // namespace vektest
+}  // namespace vek::testing

@@ -2,10 +2,8 @@
 #include "popup/sound.h"
 #include "sound_fixture.h"
 
-namespace vek::sound_test {
+namespace vek::testing {
 namespace {
-
-using vek::testing::OpenSoundDevices;
 
 class StartSoundTest : public SoundFixture {};
 
@@ -29,7 +27,7 @@ TEST_F(StartSoundTest, AFailedStartLeavesNothingOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    vek::testing::SoundCard& card = vek::testing::InstallSoundCard(c.device);
+    SoundCard& card = InstallSoundCard(c.device);
     card.RefusePlays(c.refuse_plays);
     EXPECT_EQ(StartSound(window_, c.path.c_str()), c.error);
     EXPECT_EQ(OpenSoundDevices(), 0u);
@@ -82,4 +80,4 @@ TEST_F(StartSoundTest, AFailureDuringPlayNotifiesOnce) {
 }
 
 }  // namespace
-}  // namespace vek::sound_test
+}  // namespace vek::testing

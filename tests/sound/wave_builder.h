@@ -9,18 +9,11 @@
 
 #include <unistd.h>
 
-namespace vek::sound_test {
+#include "little_endian.h"
+
+namespace vek::testing {
 
 using Bytes = std::vector<std::uint8_t>;
-
-inline void Put16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-inline void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 
 // One chunk: its name, its size as written (normally the body's), its body and, for an odd
 // size, the pad byte.
@@ -88,4 +81,4 @@ inline std::filesystem::path WriteTemp(const std::string& name, const Bytes& byt
   return path;
 }
 
-}  // namespace vek::sound_test
+}  // namespace vek::testing

@@ -4,7 +4,7 @@
 #include "mci/wave_file.h"
 #include "wave_builder.h"
 
-namespace vek::sound_test {
+namespace vek::testing {
 namespace {
 
 using drivers::SampleType;
@@ -196,4 +196,4 @@ TEST(WaveFile, EveryPrefixOfAFileIsReadSafely) {
 }
 
 }  // namespace
-}  // namespace vek::sound_test
+}  // namespace vek::testing

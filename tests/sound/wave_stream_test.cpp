@@ -6,10 +6,8 @@
 #include "mci/wave_stream.h"
 #include "sound_fixture.h"
 
-namespace vek::sound_test {
+namespace vek::testing {
 namespace {
-
-using vek::testing::OpenSoundDevices;
 
 class WaveStreamTest : public SoundFixture {};
 
@@ -81,7 +79,7 @@ TEST_F(WaveStreamTest, MemoryRunningOutIsAnErrorNotAnException) {
     MCI_PLAY_PARMS play{reinterpret_cast<DWORD_PTR>(window_), 0, 0};
     MCIERROR open_error, play_error = 0;
     {
-      vektest::FailingAllocations failing(vektest::FailFrom{nth});
+      FailingAllocations failing(FailFrom{nth});
       open_error = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
       if (!open_error) play_error = mciSendCommandA(open.wDeviceID, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));
     }
@@ -108,4 +106,4 @@ TEST_F(WaveStreamTest, MemoryRunningOutIsAnErrorNotAnException) {
 }
 
 }  // namespace
-}  // namespace vek::sound_test
+}  // namespace vek::testing

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace vektest {
+namespace vek::testing {
 namespace {
 
 enum class Mode { Off, Larger, From };
@@ -72,12 +72,12 @@ bool FailuresCanBeInjected() {
   return false;
 }
 
-}  // namespace vektest
+}  // namespace vek::testing
 
-void* operator new(std::size_t size) { return vektest::AllocateOrThrow(size); }
-void* operator new[](std::size_t size) { return vektest::AllocateOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return vektest::Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return vektest::Allocate(size); }
+void* operator new(std::size_t size) { return vek::testing::AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return vek::testing::AllocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return vek::testing::Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return vek::testing::Allocate(size); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }

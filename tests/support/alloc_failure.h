@@ -1,7 +1,7 @@
 // alloc_failure.h: allocations that fail on purpose, so that a test can see what the layer
 // does when memory runs out without lowering the process's limits.
 //
-//   vektest::FailingAllocations failing(vektest::FailLarger{1 << 20});  // or FailFrom{n}
+//   vek::testing::FailingAllocations failing(vek::testing::FailLarger{1 << 20});  // or FailFrom{n}
 //   EXPECT_EQ(LoadImageA(...), nullptr);                                // sees std::bad_alloc
 //   // failing's destructor lets allocations succeed again
 //
@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <variant>
 
-namespace vektest {
+namespace vek::testing {
 
 struct FailLarger {  // every allocation of more than `bytes` fails
   std::size_t bytes = 0;
@@ -39,4 +39,4 @@ class FailingAllocations {
 // False where another allocator stands in for operator new (valgrind's memcheck).
 bool FailuresCanBeInjected();
 
-}  // namespace vektest
+}  // namespace vek::testing

@@ -12,7 +12,7 @@
 
 #include "kernel/system_calls.h"
 
-namespace vektest {
+namespace vek::testing {
 namespace {
 
 struct Armed {
@@ -113,4 +113,4 @@ FailingCalls::~FailingCalls() { vek::os::SetSystemCall(armed.fault.call, nullptr
 
 std::uint64_t FailingCalls::Faults() const { return armed.faults.load(); }
 
-}  // namespace vektest
+}  // namespace vek::testing

@@ -2,7 +2,7 @@
 // table of calls (kernel/system_calls.h), so that a test sees what a read error, a full
 // disk or a signal does without a broken disk or LD_PRELOAD.
 //
-//   vektest::FailingCalls failing({.call = "pread", .error = EIO});
+//   vek::testing::FailingCalls failing({.call = "pread", .error = EIO});
 //   EXPECT_EQ(LoadImageA(...), nullptr);
 //   // failing's destructor gives the call back to the C library
 //
@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace vektest {
+namespace vek::testing {
 
 struct Fault {
   const char* call = "";        // the table's name of the call: "open", "pread", "dlopen", ...
@@ -36,4 +36,4 @@ class FailingCalls {
   std::uint64_t Faults() const;
 };
 
-}  // namespace vektest
+}  // namespace vek::testing

@@ -14,7 +14,7 @@
 #include <thread>
 #include <utility>
 
-namespace vektest {
+namespace vek::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -191,4 +191,4 @@ Outcome VekFolder::RunVek(const std::string& utc, const std::vector<std::string>
   return Run(argv, tz);
 }
 
-}  // namespace vektest
+}  // namespace vek::testing

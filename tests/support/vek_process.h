@@ -2,18 +2,18 @@
 // folder of the test's own with a home folder and a hive path in it, with a clean
 // environment, output caught, and each run bounded in time so that a hang shows as one.
 //
-//   vektest::VekFolder folder("MyTest");           // fresh /tmp folder, removed at the end
+//   vek::testing::VekFolder folder("MyTest");           // fresh /tmp folder, removed at the end
 //   folder.Import(reg_file_bytes);                 // a hive holding just that .reg file
-//   vektest::Outcome run = folder.RunVek("2024-03-05 12:00:00");
-//   vektest::Outcome query = folder.VekReg({"query", "HKCU\\Software"});
+//   vek::testing::Outcome run = folder.RunVek("2024-03-05 12:00:00");
+//   vek::testing::Outcome query = folder.VekReg({"query", "HKCU\\Software"});
 //   std::optional<std::string> day = folder.Day(); // "REG_DWORD 0x5", or nothing
 //
 // A test that watches a program while it runs starts it instead of running it:
 //
-//   vektest::Child child = folder.Start({"faketime", "-f", utc, (vektest::BuildDir() / "vek").string()},
+//   vek::testing::Child child = folder.Start({"faketime", "-f", utc, (vek::testing::BuildDir() / "vek").string()},
 //                                       {"SDL_AUDIODRIVER=no-such-driver", "DISPLAY"});
 //   while (child.Running() && ...) { /* look at what it does */ }
-//   vektest::Outcome run = child.Finish();         // kills it first if it still runs
+//   vek::testing::Outcome run = child.Finish();         // kills it first if it still runs
 //
 // Link the static library vek_test_process (tests/support/CMakeLists.txt) and make the
 // test depend on the vek and vek-reg targets; the binaries are found through VEK_BUILD_DIR.
@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace vektest {
+namespace vek::testing {
 
 struct Outcome {
   int exit_code = -1;  // the exit status; -1 when the process did not exit by itself
@@ -118,4 +118,4 @@ class VekFolder {
   int started_ = 0;               // programs started so far, naming their output files
 };
 
-}  // namespace vektest
+}  // namespace vek::testing

@@ -9,7 +9,7 @@
 
 #include "user/dialog_template.h"
 
-namespace user_test {
+namespace vek::testing {
 namespace {
 
 using vek::user::ParseDialogTemplate;
@@ -93,4 +93,4 @@ TEST(DialogTemplate, RefusesBytesCutShort) {
 }
 
 }  // namespace
-}  // namespace user_test
+}  // namespace vek::testing

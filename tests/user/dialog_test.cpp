@@ -8,7 +8,7 @@
 
 #include "fixture.h"
 
-namespace user_test {
+namespace vek::testing {
 namespace {
 
 using vek::drivers::MemoryScreen;
@@ -48,7 +48,7 @@ TEST_F(DialogTest, LifeFromCreationToEnd) {
   RECT shown_at{};
   react = [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM) -> INT_PTR {
     if (message == WM_INITDIALOG) {
-      id = vek::testing::DisplayWindowOf(hwnd);
+      id = DisplayWindowOf(hwnd);
       EXPECT_FALSE(IsWindowVisible(hwnd));
       EXPECT_EQ(GetWindowLongA(hwnd, GWL_STYLE), LONG(0x80000A40));
       EXPECT_EQ(GetWindowLongA(hwnd, GWL_EXSTYLE), LONG{WS_EX_TOOLWINDOW});
@@ -77,7 +77,7 @@ TEST_F(DialogTest, LifeFromCreationToEnd) {
       EXPECT_EQ(m.lparam, 0x5EED);
     }
   }
-  EXPECT_EQ(vek::testing::LiveWindows(), 0u);
+  EXPECT_EQ(LiveWindows(), 0u);
 }
 
 // A dialog ended during WM_INITDIALOG is destroyed without ever being shown or activated.
@@ -85,7 +85,7 @@ TEST_F(DialogTest, EndedDuringInitialisationIsNeverShown) {
   vek::drivers::WindowId id = 0;
   react = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> INT_PTR {
     if (message == WM_INITDIALOG) {
-      id = vek::testing::DisplayWindowOf(hwnd);
+      id = DisplayWindowOf(hwnd);
       EndDialog(hwnd, 5);
     }
     return TRUE;
@@ -118,7 +118,7 @@ TEST_F(DialogTest, KeysAndCloseRequestsEndNothing) {
   vek::drivers::WindowId id = 0;
   bool ended_early = false;
   react = [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM) -> INT_PTR {
-    if (message == WM_INITDIALOG) id = vek::testing::DisplayWindowOf(hwnd);
+    if (message == WM_INITDIALOG) id = DisplayWindowOf(hwnd);
     // The steps begin once the dialog has painted itself (the default erase), so that there
     // is something to click.
     if (message == WM_PAINT && next == 0) PostMessageA(hwnd, WM_USER, 0, 0);
@@ -150,7 +150,7 @@ TEST_F(DialogTest, ActivationOrder) {
   vek::drivers::WindowId id = 0;
   int activations = 0;
   react = [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM) -> INT_PTR {
-    if (message == WM_INITDIALOG) id = vek::testing::DisplayWindowOf(hwnd);
+    if (message == WM_INITDIALOG) id = DisplayWindowOf(hwnd);
     if (message != WM_ACTIVATE) return FALSE;  // the default erase leaves something to click
     if (LOWORD(wparam) != WA_INACTIVE) {
       ++activations;
@@ -184,7 +184,7 @@ TEST_F(DialogTest, PaintingAndTheDefaultErase) {
     vek::drivers::WindowId id = 0;
     std::optional<std::uint32_t> shows;
     react = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> INT_PTR {
-      if (message == WM_INITDIALOG) id = vek::testing::DisplayWindowOf(hwnd);
+      if (message == WM_INITDIALOG) id = DisplayWindowOf(hwnd);
       if (message == WM_PAINT) PostMessageA(hwnd, WM_USER, 0, 0);
       if (message == WM_USER) {
         const RECT at = screen().Bounds(id);
@@ -221,8 +221,8 @@ TEST_F(DialogTest, FailuresReturnMinusOne) {
     return FALSE;
   };
   EXPECT_EQ(Run(), -1);
-  EXPECT_EQ(vek::testing::LiveWindows(), 0u);
+  EXPECT_EQ(LiveWindows(), 0u);
 }
 
 }  // namespace
-}  // namespace user_test
+}  // namespace vek::testing

@@ -12,7 +12,7 @@
 #include "user/messages.h"
 #include "user/testing.h"
 
-namespace user_test {
+namespace vek::testing {
 
 struct Logged {
   HWND hwnd = nullptr;  // the window
@@ -62,7 +62,7 @@ inline void DispatchWaiting() {
 class ScreenTest : public ::testing::Test {
  protected:
   vek::drivers::MemoryScreen& UseScreen(const vek::drivers::ScreenConfig& config) {
-    screen_ = &vek::testing::InstallMemoryScreen(config);
+    screen_ = &InstallMemoryScreen(config);
     return *screen_;
   }
   void SetUp() override {
@@ -70,18 +70,18 @@ class ScreenTest : public ::testing::Test {
     UseScreen(vek::drivers::ScreenConfig{1024, 768, RECT{0, 0, 1024, 740}, 32});
   }
   void TearDown() override {
-    vek::testing::ResetWindows();
-    EXPECT_EQ(vek::testing::LiveDCs(), 0u) << "a device context was left unreleased";
+    ResetWindows();
+    EXPECT_EQ(LiveDCs(), 0u) << "a device context was left unreleased";
     EXPECT_EQ(screen().LiveWindows(), 0u);
   }
   vek::drivers::MemoryScreen& screen() { return *screen_; }
 
   HWND MakeWindow(DWORD style, const RECT& bounds, DWORD ex_style = 0) {
-    return vek::testing::CreateTestWindow(style, ex_style, bounds, JournaledProc);
+    return CreateTestWindow(style, ex_style, bounds, JournaledProc);
   }
 
  private:
   vek::drivers::MemoryScreen* screen_ = nullptr;  // installed by SetUp or the test
 };
 
-}  // namespace user_test
+}  // namespace vek::testing

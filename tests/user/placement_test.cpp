@@ -13,7 +13,7 @@
 #include "fixture.h"
 #include "popup/placement.h"
 
-namespace user_test {
+namespace vek::testing {
 namespace {
 
 using vek::drivers::ScreenConfig;
@@ -42,7 +42,7 @@ TEST_P(CentreTest, PlacesTheWindow) {
   EXPECT_EQ(outer.top, c.expected.y);
   EXPECT_EQ(outer.right - outer.left, c.window.cx);
   EXPECT_EQ(outer.bottom - outer.top, c.window.cy);
-  EXPECT_EQ(screen().Bounds(vek::testing::DisplayWindowOf(window)).left, c.expected.x) << "the display follows";
+  EXPECT_EQ(screen().Bounds(DisplayWindowOf(window)).left, c.expected.x) << "the display follows";
 }
 
 const ScreenConfig kTaskbarBelow{1024, 768, RECT{0, 0, 1024, 740}, 32};
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 class PictureFile {
  public:
   PictureFile(int width, int height) {
-    gdi_test::BmpSpec layout;
+    BmpSpec layout;
     layout.bits = 24;
     layout.width = width;
     layout.height = height;
@@ -72,7 +72,7 @@ class PictureFile {
     layout.colors = {RGBQUAD{0x10, 0x80, 0xC0, 0}};
     path_ = std::filesystem::temp_directory_path() /
             ("user_test_" + std::to_string(width) + "x" + std::to_string(height) + "_" + std::to_string(getpid()) + ".bmp");
-    const std::vector<std::uint8_t> bytes = gdi_test::BuildBmp(layout);
+    const std::vector<std::uint8_t> bytes = BuildBmp(layout);
     std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bitmap_ = static_cast<HBITMAP>(LoadImageA(nullptr, path_.c_str(), IMAGE_BITMAP, 0, 0, 0x2050));
   }
@@ -120,9 +120,9 @@ TEST_P(FitTest, GivesTheClientAreaThePictureSize) {
   EXPECT_EQ(outer.bottom, c.outer.cy);
   EXPECT_EQ(client.right, c.picture.cx);
   EXPECT_EQ(client.bottom, c.picture.cy);
-  EXPECT_EQ(vek::testing::LiveDCs(), 0u);
+  EXPECT_EQ(LiveDCs(), 0u);
   if (bitmap) {
-    EXPECT_EQ(vek::testing::BitmapSelectedInto(bitmap), nullptr);
+    EXPECT_EQ(BitmapSelectedInto(bitmap), nullptr);
   }
 }
 
@@ -166,4 +166,4 @@ TEST(AdjustWindowRectEx, AddsTheFrameOfTheStyles) {
 }
 
 }  // namespace
-}  // namespace user_test
+}  // namespace vek::testing

@@ -7,7 +7,7 @@
 
 #include "fixture.h"
 
-namespace user_test {
+namespace vek::testing {
 namespace {
 
 constexpr UINT kPing = WM_USER + 1;
@@ -82,4 +82,4 @@ TEST_F(QueueTest, MessagesForGoneWindowsAreDropped) {
 }
 
 }  // namespace
-}  // namespace user_test
+}  // namespace vek::testing

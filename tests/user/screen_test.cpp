@@ -5,7 +5,7 @@
 #include "fixture.h"
 #include "gdi/pixels.h"
 
-namespace user_test {
+namespace vek::testing {
 namespace {
 
 using vek::drivers::MemoryScreen;
@@ -70,7 +70,7 @@ TEST_F(WindowTest, ContextsAndTheirRelease) {
   GetDC(framed);
   GetWindowDC(framed);
   DestroyWindow(framed);
-  EXPECT_EQ(vek::testing::LiveDCs(), 0u);
+  EXPECT_EQ(LiveDCs(), 0u);
   EXPECT_EQ(GetDC(framed), nullptr);
 }
 
@@ -108,7 +108,7 @@ TEST_F(WindowTest, ExposureRepaints) {
   DispatchWaiting();
   Journal().clear();
 
-  screen().Expose(vek::testing::DisplayWindowOf(window));
+  screen().Expose(DisplayWindowOf(window));
   DispatchWaiting();
   const std::vector<std::pair<UINT, WPARAM>> painted = {{WM_PAINT, 0}};
   EXPECT_EQ(Picked({WM_PAINT}), painted);
@@ -143,7 +143,7 @@ TEST_F(WindowTest, SetWindowPosFlags) {
     EXPECT_EQ(outer.right, c.outer.right);
     EXPECT_EQ(outer.bottom, c.outer.bottom);
     EXPECT_EQ(IsWindowVisible(window) != FALSE, c.visible);
-    EXPECT_EQ(screen().IsShown(vek::testing::DisplayWindowOf(window)), c.visible);
+    EXPECT_EQ(screen().IsShown(DisplayWindowOf(window)), c.visible);
     EXPECT_EQ(GetActiveWindow() == window, c.active);
     EXPECT_EQ((GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0, c.visible);
     if (c.visible) {
@@ -172,9 +172,9 @@ TEST_F(WindowTest, ScreenMetrics) {
   vek::drivers::InstallDisplay(nullptr);
   EXPECT_EQ(SystemParametersInfoA(SPI_GETWORKAREA, sizeof work, &work, 0), FALSE);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 0);
-  EXPECT_EQ(vek::testing::CreateTestWindow(WS_POPUP, 0, RECT{0, 0, 5, 5}, JournaledProc), nullptr);
+  EXPECT_EQ(CreateTestWindow(WS_POPUP, 0, RECT{0, 0, 5, 5}, JournaledProc), nullptr);
   UseScreen(ScreenConfig{});
 }
 
 }  // namespace
-}  // namespace user_test
+}  // namespace vek::testing

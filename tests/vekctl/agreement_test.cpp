@@ -13,10 +13,8 @@
 #include "vek_fixture.h"
 #include "vekctl_run.h"
 
+namespace vek::testing {
 namespace {
-
-using vektest::Count;
-using vektest::Outcome;
 
 // A hive from the product key down; empty strings leave a value out.
 struct Settings {
@@ -39,8 +37,8 @@ std::string Reg(const Settings& s) {
   if (!s.start.empty()) {
     const std::uint64_t count = Count(s.start);
     reg += "\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\LastDate]\r\n\"Low\"=" +
-           vektest::LowDword(count) + "\r\n\"High\"=" +
-           (s.high.empty() ? vektest::HighDword(count) : s.high) + "\r\n";
+           LowDword(count) + "\r\n\"High\"=" +
+           (s.high.empty() ? HighDword(count) : s.high) + "\r\n";
   }
   for (const std::string& entry : s.entries) {
     reg += "\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\" + entry +
@@ -64,7 +62,7 @@ std::optional<std::string> NumberAfter(const std::string& text, const std::strin
 std::string Iso(const std::string& utc) { return utc.substr(0, 10) + "T" + utc.substr(11) + "Z"; }
 
 // A private Xvfb and a folder with its hive for each test (vek_fixture.h).
-class Agreement : public vek::testing::VekTest {
+class Agreement : public VekTest {
  protected:
 
   // What vek did at `utc`: the entry whose picture it opened (nothing when none), and Day.
@@ -74,14 +72,14 @@ class Agreement : public vek::testing::VekTest {
   };
   VekRun RunVek(const std::string& utc) {
     const std::string trace = (folder_.path() / "trace").string();
-    vektest::Child child = folder_.Start(
+    Child child = folder_.Start(
         {"strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace, "faketime", utc + " UTC",
-         (vektest::BuildDir() / "vek").string()},
+         (BuildDir() / "vek").string()},
         {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
     const Outcome run = child.Wait(std::chrono::seconds(20));
     EXPECT_EQ(run.exit_code, 0) << run.err;
     VekRun result;
-    result.entry = NumberAfter(vektest::ReadFile(trace), "/nonexistent/vekctl-entry");
+    result.entry = NumberAfter(ReadFile(trace), "/nonexistent/vekctl-entry");
     result.day = folder_.Day();
     return result;
   }
@@ -153,7 +151,7 @@ TEST_F(Agreement, StatusNamesWhatVekDoes) {
     ASSERT_EQ(folder_.Import(Reg(c.settings)).exit_code, 0);
     if (c.read_only) std::filesystem::permissions(folder_.hive(), std::filesystem::perms::owner_read);
     const std::string before = folder_.Export();
-    const Outcome status = vektest::Vekctl(folder_, {"status", "--at", Iso(c.now)});
+    const Outcome status = Vekctl(folder_, {"status", "--at", Iso(c.now)});
     EXPECT_EQ(status.exit_code, 1) << status.out << status.err;
     EXPECT_EQ(folder_.Export(), before) << "status changed the hive";
 
@@ -176,7 +174,7 @@ TEST_F(Agreement, PlanListsWhatVekShowsEachDay) {
   evening.entries = {"-1", "0", "1", "2", "4", "5", "6"};  // 3 missing: that day shows nothing
   ASSERT_EQ(folder_.Import(Reg(evening)).exit_code, 0);
   const std::string before = folder_.Export();
-  const Outcome plan = vektest::Vekctl(folder_, {"plan", "--from", "2026-11-30", "--days", "11"});
+  const Outcome plan = Vekctl(folder_, {"plan", "--from", "2026-11-30", "--days", "11"});
   ASSERT_EQ(plan.exit_code, 0) << plan.err;
   EXPECT_EQ(folder_.Export(), before) << "plan changed the hive";
 
@@ -213,3 +211,4 @@ TEST_F(Agreement, PlanListsWhatVekShowsEachDay) {
 }
 
 }  // namespace
+}  // namespace vek::testing

@@ -8,12 +8,11 @@
 #include "vek_fixture.h"
 #include "vekctl_run.h"
 
+namespace vek::testing {
 namespace {
 
-using vektest::Outcome;
-
 // A private Xvfb watched for mapped windows (vek_fixture.h), and a hive with one entry.
-class VekctlOnDisplay : public vek::testing::VekTest {
+class VekctlOnDisplay : public VekTest {
  protected:
   void SetUp() override {
     VekTest::SetUp();
@@ -25,13 +24,13 @@ class VekctlOnDisplay : public vek::testing::VekTest {
       ASSERT_EQ(folder_.Run(make).exit_code, 0);
     }
     // Switched on, the start date long past: one entry.
-    ASSERT_EQ(vektest::Vekctl(folder_, {"add", dir + "/red.bmp", dir + "/tone.wav"}).exit_code, 0);
-    ASSERT_EQ(vektest::Vekctl(folder_, {"on"}).exit_code, 0);
-    ASSERT_EQ(vektest::Vekctl(folder_, {"schedule", "--first-day", "2026-01-01"}).exit_code, 0);
+    ASSERT_EQ(Vekctl(folder_, {"add", dir + "/red.bmp", dir + "/tone.wav"}).exit_code, 0);
+    ASSERT_EQ(Vekctl(folder_, {"on"}).exit_code, 0);
+    ASSERT_EQ(Vekctl(folder_, {"schedule", "--first-day", "2026-01-01"}).exit_code, 0);
   }
 
   // The size of the first window mapped while `child` runs, or nothing when none was.
-  std::optional<SIZE> WatchForPopup(vektest::Child& child) {
+  std::optional<SIZE> WatchForPopup(Child& child) {
     const std::size_t before = Mapped().size();
     if (!WaitFor([&] { return Mapped().size() > before || !child.Running(); }, 20) ||
         Mapped().size() == before) {
@@ -47,13 +46,13 @@ class VekctlOnDisplay : public vek::testing::VekTest {
 TEST_F(VekctlOnDisplay, PreviewShowsThePopupAndKeepsTheStamp) {
   ASSERT_EQ(folder_.VekReg({"add", "HKCU\\Software\\Torvelin\\Quillory\\Vek", "/v", "Day", "/t",
                             "REG_DWORD", "/d", "3", "/f"}).exit_code, 0);
-  ASSERT_EQ(vektest::Vekctl(folder_, {"off"}).exit_code, 0);
+  ASSERT_EQ(Vekctl(folder_, {"off"}).exit_code, 0);
   for (const std::vector<std::string>& args : {std::vector<std::string>{"preview", "0"},
                                                std::vector<std::string>{"preview"}}) {
     SCOPED_TRACE(args.size() == 2 ? "entry 0" : "today's entry");
-    std::vector<std::string> argv = {(vektest::BuildDir() / "vekctl").string()};
+    std::vector<std::string> argv = {(BuildDir() / "vekctl").string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    vektest::Child child = folder_.Start(argv);
+    Child child = folder_.Start(argv);
     const std::optional<SIZE> popup = WatchForPopup(child);
     const Outcome preview = child.Wait(std::chrono::seconds(20));
     EXPECT_EQ(preview.exit_code, 0) << preview.err;
@@ -62,7 +61,7 @@ TEST_F(VekctlOnDisplay, PreviewShowsThePopupAndKeepsTheStamp) {
     EXPECT_EQ(popup->cy, 24);
     EXPECT_EQ(folder_.Day(), "REG_DWORD 0x3");
   }
-  const Outcome missing = vektest::Vekctl(folder_, {"preview", "5"});
+  const Outcome missing = Vekctl(folder_, {"preview", "5"});
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_NE(missing.err.find("entry 5 does not exist"), std::string::npos) << missing.err;
 }
@@ -70,7 +69,7 @@ TEST_F(VekctlOnDisplay, PreviewShowsThePopupAndKeepsTheStamp) {
 // With the files, the display and a sound device there, status says the popup shows and
 // exits 0; naming the reachable display and the files' formats.
 TEST_F(VekctlOnDisplay, StatusSaysThePopupShows) {
-  const Outcome status = vektest::Vekctl(folder_, {"status", "--at", "2026-03-01T12:00:00+01:00"});
+  const Outcome status = Vekctl(folder_, {"status", "--at", "2026-03-01T12:00:00+01:00"});
   EXPECT_EQ(status.exit_code, 0) << status.out << status.err;
   EXPECT_EQ(status.out.rfind("At 2026-03-01T11:00:00Z vek would show entry 0.\n", 0), 0u) << status.out;
   for (const char* said : {"48x24, ", "PCM 16-bit, mono, 22050 Hz, 0.60 s", "with SHAPE",
@@ -80,3 +79,4 @@ TEST_F(VekctlOnDisplay, StatusSaysThePopupShows) {
 }
 
 }  // namespace
+}  // namespace vek::testing

@@ -10,14 +10,10 @@
 
 #include "vekctl_run.h"
 
+namespace vek::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-using vektest::Count;
-using vektest::Outcome;
-using vektest::Query;
-using vektest::RegDword;
 
 const std::string kProduct = "Software\\Torvelin\\Quillory";
 const std::string kProgram = kProduct + "\\Vek";
@@ -39,7 +35,7 @@ class VekctlSettings : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(folder_.Import(kBase).exit_code, 0); }
 
-  Outcome Vekctl(const std::vector<std::string>& args) { return vektest::Vekctl(folder_, args); }
+  Outcome Vekctl(const std::vector<std::string>& args) { return vek::testing::Vekctl(folder_, args); }
 
   // Runs `tool` in the test's folder (so relative paths resolve there).
   void Make(const std::vector<std::string>& tool) {
@@ -62,7 +58,7 @@ class VekctlSettings : public ::testing::Test {
     return text;
   }
 
-  vektest::VekFolder folder_{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  VekFolder folder_{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
 // schedule stores the start date's two halves exactly, for dates and for times given in
@@ -148,14 +144,14 @@ TEST_F(VekctlSettings, AddStoresAbsolutePathsAndRefusesUnusableFiles) {
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.reason);
-    const Outcome add = folder_.Run({"env", "-C", dir, (vektest::BuildDir() / "vekctl").string(),
+    const Outcome add = folder_.Run({"env", "-C", dir, (BuildDir() / "vekctl").string(),
                                      "add", "day.bmp", "day.wav", c.picture, c.sound});
     EXPECT_EQ(add.exit_code, 1);
     EXPECT_NE(add.err.find(c.reason), std::string::npos) << add.err;
     EXPECT_EQ(folder_.Export(), before);
   }
 
-  const Outcome add = folder_.Run({"env", "-C", dir, (vektest::BuildDir() / "vekctl").string(),
+  const Outcome add = folder_.Run({"env", "-C", dir, (BuildDir() / "vekctl").string(),
                                    "add", "day.bmp", "./day.wav", dir + "/day.bmp", "day.wav"});
   ASSERT_EQ(add.exit_code, 0) << add.err;
   EXPECT_EQ(add.out, "");
@@ -210,3 +206,4 @@ TEST_F(VekctlSettings, ReadOnlyHiveIsRefused) {
 }
 
 }  // namespace
+}  // namespace vek::testing

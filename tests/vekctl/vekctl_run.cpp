@@ -5,7 +5,7 @@
 #include <ctime>
 #include <sstream>
 
-namespace vektest {
+namespace vek::testing {
 
 Outcome Vekctl(VekFolder& folder, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {(BuildDir() / "vekctl").string()};
@@ -51,4 +51,4 @@ std::string Query(VekFolder& folder, const std::string& key, const std::string& 
   return "";
 }
 
-}  // namespace vektest
+}  // namespace vek::testing

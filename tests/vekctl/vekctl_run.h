@@ -8,7 +8,7 @@
 
 #include "vek_process.h"
 
-namespace vektest {
+namespace vek::testing {
 
 // build/vekctl with `args`, in the environment of `folder`'s runs.
 Outcome Vekctl(VekFolder& folder, const std::vector<std::string>& args);
@@ -23,4 +23,4 @@ std::string RegDword(std::uint32_t value);
 // The type and data of a value as vek-reg query shows them ("REG_SZ /a/b.bmp"), or "".
 std::string Query(VekFolder& folder, const std::string& key, const std::string& name);
 
-}  // namespace vektest
+}  // namespace vek::testing

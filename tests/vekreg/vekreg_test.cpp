@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace vek::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -568,3 +569,4 @@ TEST_F(VekRegTest, ConventionsOfReg) {
 }
 
 }  // namespace
+}  // namespace vek::testing

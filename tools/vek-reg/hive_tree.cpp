@@ -114,10 +114,10 @@ ImportResult Import(RegReader& reader) {
         return result;
       }
     }
-    if (reader.errorLine()) {
+    if (reader.error_line()) {
       ImportResult result;
-      result.badFile = true;
-      result.line = reader.errorLine();
+      result.bad_file = true;
+      result.line = reader.error_line();
       return result;
     }
   }

@@ -47,11 +47,11 @@ LSTATUS Walk(std::string_view path, bool deep, std::vector<DumpedKey>* out);
 // How an import ended. On a failure nothing of it is left in the hive.
 struct ImportResult {
   LSTATUS status = ERROR_SUCCESS;  // the failing Reg* call's status, or the commit's
-  bool valueWithoutKey = false;    // a value came where no key was open
-  bool badFile = false;            // the file has an error (reader.error() says which)
+  bool value_without_key = false;  // a value came where no key was open
+  bool bad_file = false;           // the file has an error (reader.error() says which)
   int line = 0;                    // the failing change's line (0: none, or the commit failed)
 
-  bool ok() const { return status == ERROR_SUCCESS && !valueWithoutKey && !badFile; }
+  bool ok() const { return status == ERROR_SUCCESS && !value_without_key && !bad_file; }
 };
 
 // Applies the file's changes in one transaction as `reader` reads them: keys are made or

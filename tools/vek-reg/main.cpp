@@ -149,7 +149,7 @@ struct Switches {
 
 Switches ParseSwitches(const std::vector<std::string>& args, std::size_t from,
                        const std::vector<std::string>& flags,
-                       const std::vector<std::string>& withArgument) {
+                       const std::vector<std::string>& with_argument) {
   Switches switches;
   for (std::size_t i = from; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -161,7 +161,7 @@ Switches ParseSwitches(const std::vector<std::string>& args, std::size_t from,
     if (switches.Has(name.c_str())) throw Failure{"Invalid syntax: " + arg + " is given twice."};
     if (in(flags)) {
       switches.given[name] = "";
-    } else if (in(withArgument)) {
+    } else if (in(with_argument)) {
       if (i + 1 >= args.size()) throw Failure{"Invalid syntax: " + arg + " needs an argument."};
       switches.given[name] = args[++i];
     } else {
@@ -380,11 +380,11 @@ class QueryPrinter : public vek::registry::TreeVisitor {
     // The key asked for is shown as it was typed, the keys below it as they are stored.
     if (!started_) {
       started_ = true;
-      storedLength_ = path.size();
+      stored_length_ = path.size();
       current_ = typed_;
     } else {
       current_ = typed_;
-      current_ += storedLength_ == 0 ? "\\" + std::string(path) : std::string(path.substr(storedLength_));
+      current_ += stored_length_ == 0 ? "\\" + std::string(path) : std::string(path.substr(stored_length_));
     }
     if (!only_) out_ << "\n" << current_ << "\n";
     return ERROR_SUCCESS;
@@ -412,7 +412,7 @@ class QueryPrinter : public vek::registry::TreeVisitor {
   const std::optional<std::string>& only_;   // the one value name to show, if any
   const std::string& separator_;             // between the strings of a REG_MULTI_SZ
   bool started_ = false;                     // the first key has come
-  std::size_t storedLength_ = 0;             // the length of its stored path
+  std::size_t stored_length_ = 0;            // the length of its stored path
   std::string current_;                      // the key being shown
   int found_ = 0;                            // values shown for `only_`
   int subkeys_ = 0;                          // subkeys listed
@@ -505,14 +505,14 @@ int Add(const std::vector<std::string>& args) {
     type = *named;
   }
   if (sw.Has("s") && type != REG_MULTI_SZ) throw Failure{"Invalid syntax: /s is for REG_MULTI_SZ data only."};
-  const bool setsValue = sw.Has("v") || sw.Has("ve") || sw.Has("t") || sw.Has("d");
+  const bool sets_value = sw.Has("v") || sw.Has("ve") || sw.Has("t") || sw.Has("d");
   const std::string name = sw.Has("v") ? sw.Get("v") : "";
   if (const char* problem = vek::registry::NameProblem(name, false)) {
     throw Failure{"Invalid value name: " + std::string(problem) + "."};
   }
   const std::vector<BYTE> data = BuildData(type, sw.Has("d") ? sw.Get("d") : "", Separator(sw, "s"));
   HKEY existing = nullptr;
-  if (setsValue && !sw.Has("f") &&
+  if (sets_value && !sw.Has("f") &&
       RegOpenKeyExA(HKEY_CURRENT_USER, key.path.c_str(), 0, KEY_QUERY_VALUE, &existing) ==
           ERROR_SUCCESS) {
     const vekreg::OpenKey open(existing);
@@ -526,7 +526,7 @@ int Add(const std::vector<std::string>& args) {
   Check(RegCreateKeyExA(HKEY_CURRENT_USER, key.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                         nullptr, &handle, nullptr));
   const vekreg::OpenKey open(handle);
-  if (setsValue) {
+  if (sets_value) {
     Check(RegSetValueExA(open.get(), name.c_str(), 0, type, data.data(),
                          static_cast<DWORD>(data.size())));
   }
@@ -541,11 +541,11 @@ int Delete(const std::vector<std::string>& args) {
   if (sw.Has("v") + sw.Has("ve") + sw.Has("va") > 1) {
     throw Failure{"Invalid syntax: /v, /ve and /va exclude each other."};
   }
-  const bool wholeKey = !sw.Has("v") && !sw.Has("ve") && !sw.Has("va");
-  if (wholeKey && key.path.empty()) throw Failure{"HKEY_CURRENT_USER itself cannot be deleted."};
+  const bool whole_key = !sw.Has("v") && !sw.Has("ve") && !sw.Has("va");
+  if (whole_key && key.path.empty()) throw Failure{"HKEY_CURRENT_USER itself cannot be deleted."};
   vek::registry::Transaction transaction;
   const vekreg::OpenKey open = Open(key.path, KEY_ALL_ACCESS);
-  if (wholeKey) {
+  if (whole_key) {
     if (!sw.Has("f")) Confirm("Permanently delete the registry key " + key.full, "/f");
     Check(RegDeleteTreeA(HKEY_CURRENT_USER, key.path.c_str()));
   } else if (sw.Has("va")) {
@@ -598,7 +598,7 @@ int Import(const std::vector<std::string>& args) {
   if (in.get() < 0) throw Failure{"Cannot open " + path + ": " + std::strerror(errno) + "."};
 
   const std::string hive = vek::registry::Hive::Get().Path();
-  const bool hadHive = !hive.empty() && access(hive.c_str(), F_OK) == 0;
+  const bool had_hive = !hive.empty() && access(hive.c_str(), F_OK) == 0;
   vekreg::RegReader reader([fd = in.get()](std::span<std::uint8_t> buffer) -> std::ptrdiff_t {
     for (;;) {
       const ssize_t got = read(fd, buffer.data(), buffer.size());
@@ -612,12 +612,12 @@ int Import(const std::vector<std::string>& args) {
   }
   // A hive that this import made, and that holds nothing since it failed, goes again.
   struct stat st{};
-  if (!hadHive && stat(hive.c_str(), &st) == 0 && st.st_size == 0) unlink(hive.c_str());
-  if (imported.badFile) {
+  if (!had_hive && stat(hive.c_str(), &st) == 0 && st.st_size == 0) unlink(hive.c_str());
+  if (imported.bad_file) {
     throw Failure{path + ", line " + std::to_string(imported.line) + ": " + reader.error() +
                   ". Nothing was imported."};
   }
-  if (imported.valueWithoutKey) {
+  if (imported.value_without_key) {
     throw Failure{path + ", line " + std::to_string(imported.line) +
                   ": The value has no key to go to. Nothing was imported."};
   }

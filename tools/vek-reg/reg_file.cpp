@@ -255,7 +255,7 @@ std::string_view TrimStart(std::string_view s) {
 RegReader::RegReader(Source source) : source_(std::move(source)) {}
 
 bool RegReader::Fail(int line, std::string message) {
-  errorLine_ = line;
+  error_line_ = line;
   error_ = std::move(message);
   return false;
 }
@@ -322,7 +322,7 @@ bool RegReader::NextLine(std::string* line) {
 // --- Changes ------------------------------------------------------------------------------
 
 bool RegReader::Next(RegChange* change) {
-  if (errorLine_) return false;
+  if (error_line_) return false;
   std::string line;
   while (NextLine(&line)) {
     const std::string_view first = TrimStart(line);
@@ -347,7 +347,7 @@ bool RegReader::Next(RegChange* change) {
         logical.resize(cut);
         logical += TrimStart(next);
       }
-      if (errorLine_) return false;
+      if (error_line_) return false;
     }
     *change = RegChange();
     change->line = start;
@@ -356,8 +356,8 @@ bool RegReader::Next(RegChange* change) {
     if (logical.front() == '[') {
       error = Section(in, logical, change);
     } else if (logical.front() == '"' || logical.front() == '@') {
-      if (!hasKey_) return Fail(start, "a value comes before any [KEY]");
-      if (keyDeleted_) return Fail(start, "a value inside a [-KEY] section");
+      if (!has_key_) return Fail(start, "a value comes before any [KEY]");
+      if (key_deleted_) return Fail(start, "a value inside a [-KEY] section");
       change->key = key_;
       error = Value(in, !regedit4_, change);
     } else {
@@ -366,12 +366,12 @@ bool RegReader::Next(RegChange* change) {
     if (error) return Fail(start, error->message);
     if (change->kind == RegChange::Kind::kCreateKey || change->kind == RegChange::Kind::kDeleteKey) {
       key_ = change->key;
-      hasKey_ = true;
-      keyDeleted_ = change->kind == RegChange::Kind::kDeleteKey;
+      has_key_ = true;
+      key_deleted_ = change->kind == RegChange::Kind::kDeleteKey;
     }
     return true;
   }
-  if (errorLine_) return false;
+  if (error_line_) return false;
   if (!header_) return Fail(1, "the file is empty");
   return false;
 }
@@ -386,9 +386,9 @@ RegFile ParseRegFile(std::span<const std::uint8_t> bytes) {
   RegFile file;
   RegChange change;
   while (reader.Next(&change)) file.changes.push_back(std::move(change));
-  if (reader.errorLine()) {
+  if (reader.error_line()) {
     file.changes.clear();
-    file.errorLine = reader.errorLine();
+    file.error_line = reader.error_line();
     file.error = reader.error();
   }
   return file;

@@ -35,7 +35,7 @@ class RegReader {
   // The next change into *change: false at the end of the file or at an error.
   bool Next(RegChange* change);
   // The line of the first error (0: none) and what is wrong there.
-  int errorLine() const { return errorLine_; }
+  int error_line() const { return error_line_; }
   const std::string& error() const { return error_; }
 
  private:
@@ -53,17 +53,17 @@ class RegReader {
   bool regedit4_ = false;             // the header said REGEDIT4
   bool header_ = false;               // the header line has been read
   int number_ = 0;                    // the physical line last read
-  int errorLine_ = 0;                 // see errorLine()
+  int error_line_ = 0;                // see error_line()
   std::string error_;                 // see error()
   std::string key_;                   // the key that values go to
-  bool hasKey_ = false;               // ... once a [KEY] came
-  bool keyDeleted_ = false;           // the current section is a [-KEY]
+  bool has_key_ = false;              // ... once a [KEY] came
+  bool key_deleted_ = false;          // the current section is a [-KEY]
 };
 
 // A whole file in memory, read with RegReader.
 struct RegFile {
   std::vector<RegChange> changes;  // everything the file asks for, when it parsed
-  int errorLine = 0;               // the line of the first error (0: none)
+  int error_line = 0;              // the line of the first error (0: none)
   std::string error;               // what is wrong there
 };
 RegFile ParseRegFile(std::span<const std::uint8_t> bytes);

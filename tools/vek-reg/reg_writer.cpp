@@ -61,7 +61,7 @@ void AppendHex(std::string& out, std::size_t column, std::span<const std::uint8_
 // One value line (with its continuation lines) into `out`.
 void AppendValue(std::string& out, std::string_view name, std::uint32_t type,
                  std::span<const std::uint8_t> data, const std::function<void(std::string&)>& spill) {
-  const std::size_t lineStart = out.size();
+  const std::size_t line_start = out.size();
   out += name.empty() ? "@" : Quoted(name);
   out += '=';
   if (IsPlainString(type, data)) {
@@ -72,18 +72,18 @@ void AppendValue(std::string& out, std::string_view name, std::uint32_t type,
     out += text;
   } else if (type == REG_BINARY) {
     out += "hex:";
-    AppendHex(out, out.size() - lineStart, data, spill);
+    AppendHex(out, out.size() - line_start, data, spill);
   } else {
     char prefix[24];
     std::snprintf(prefix, sizeof prefix, "hex(%x):", type);
     out += prefix;
     const bool text = type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
     if (text) {
-      AppendHex(out, out.size() - lineStart,
+      AppendHex(out, out.size() - line_start,
                 ToUtf16(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())),
                 spill);
     } else {
-      AppendHex(out, out.size() - lineStart, data, spill);
+      AppendHex(out, out.size() - line_start, data, spill);
     }
   }
   out += "\r\n";
