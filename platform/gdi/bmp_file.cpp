@@ -81,11 +81,14 @@ bool MasksAreValid(const std::uint32_t (&m)[3], int bits) {
 }
 
 // Plain rows: each row padded to 4 bytes, stored in file order; the caller has checked
-// that the file holds them all.
+// that the file holds them all. They are read in one piece straight into the bitmap, whose
+// rows run from the top, so bottom-up rows are then put in order where they lie.
 bool ReadRows(SourceReader& in, Dib& dib, bool top_down) {
-  for (int i = 0; i < dib.height; ++i) {
-    const int y = top_down ? i : dib.height - 1 - i;
-    if (!in.CopyTo(std::span(dib.rows).subspan(static_cast<std::size_t>(y) * dib.stride, dib.stride))) return false;
+  if (!in.CopyTo(dib.rows)) return false;
+  if (!top_down) {
+    std::uint8_t* top = dib.rows.data();
+    std::uint8_t* bottom = top + (static_cast<std::size_t>(dib.height) - 1) * dib.stride;
+    for (; top < bottom; top += dib.stride, bottom -= dib.stride) std::swap_ranges(top, top + dib.stride, bottom);
   }
   return true;
 }

@@ -2,10 +2,13 @@
 // depth and compression, and over malformed and hostile ones.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "alloc_failure.h"
 #include "bmp_builder.h"
 #include "gdi/bmp_file.h"
 #include "gdi/testing.h"
+#include "system_call_faults.h"
 
 using gdi_test::BmpSpec;
 using gdi_test::BuildBmp;
@@ -100,6 +103,46 @@ TEST(BitmapFile, GoodFilesDecodeToTheirPicture) {
     for (int y = 0; y < 3; ++y) {
       for (int x = 0; x < 5; ++x) {
         EXPECT_EQ(dib->Pixel(x, y), Rgb(layout.colors[layout.indexes[y * 5 + x]])) << "at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// Plain rows past what one read of the file takes come whole and in order from the file
+// itself, bottom-up or top-down, also when every read of the file is short.
+TEST(BitmapFile, LargePlainFileReadsWhole) {
+  const struct {
+    const char* name;
+    bool top_down;
+    bool short_reads;
+  } cases[] = {
+      {"bottom-up", false, false},
+      {"top-down", true, false},
+      {"bottom-up, short reads", false, true},
+  };
+  BmpSpec layout = Picture(HeaderKind::kInfo, 24, BI_RGB);
+  layout.width = 161;  // 484-byte rows, 70 KiB of them: more than one piece of a read
+  layout.height = 148;
+  layout.indexes.clear();
+  for (int y = 0; y < layout.height; ++y) {
+    for (int x = 0; x < layout.width; ++x) layout.indexes.push_back((3 * x + 5 * y) % 8);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    layout.top_down = c.top_down;
+    TempFile file(BuildBmp(layout));
+    vek::FileSource source;
+    ASSERT_EQ(source.Open(file.path()), vek::FileSource::Opened::kOk);
+    std::optional<vek::gdi::Dib> dib;
+    {
+      std::optional<vektest::FailingCalls> failing;
+      if (c.short_reads) failing.emplace(vektest::Fault{.call = "pread"});
+      dib = vek::gdi::ReadBitmapFile(source);
+    }
+    ASSERT_TRUE(dib.has_value());
+    for (int y = 0; y < layout.height; ++y) {
+      for (int x = 0; x < layout.width; ++x) {
+        ASSERT_EQ(dib->Pixel(x, y), Rgb(kColors[layout.indexes[y * layout.width + x]])) << "at " << x << "," << y;
       }
     }
   }
