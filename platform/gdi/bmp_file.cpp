@@ -81,14 +81,19 @@ bool MasksAreValid(const std::uint32_t (&m)[3], int bits) {
 }
 
 // Plain rows: each row padded to 4 bytes, stored in file order; the caller has checked
-// that the file holds them all. They are read in one piece straight into the bitmap, whose
-// rows run from the top, so bottom-up rows are then put in order where they lie.
+// that the file holds them all. They are read straight into their places in the bitmap,
+// whose rows run from the top: top-down rows in one read, bottom-up ones many rows a read.
 bool ReadRows(SourceReader& in, Dib& dib, bool top_down) {
-  if (!in.CopyTo(dib.rows)) return false;
-  if (!top_down) {
-    std::uint8_t* top = dib.rows.data();
-    std::uint8_t* bottom = top + (static_cast<std::size_t>(dib.height) - 1) * dib.stride;
-    for (; top < bottom; top += dib.stride, bottom -= dib.stride) std::swap_ranges(top, top + dib.stride, bottom);
+  if (top_down) return in.CopyTo(std::span<std::uint8_t>(dib.rows));
+  constexpr int kRowsARead = 1024;
+  std::span<std::uint8_t> rows[kRowsARead];
+  for (int first = 0; first < dib.height; first += kRowsARead) {
+    const int count = std::min(kRowsARead, dib.height - first);
+    for (int i = 0; i < count; ++i) {
+      const int y = top_down ? first + i : dib.height - 1 - first - i;
+      rows[i] = std::span(dib.rows).subspan(static_cast<std::size_t>(y) * dib.stride, dib.stride);
+    }
+    if (!in.CopyTo(std::span(rows, static_cast<std::size_t>(count)))) return false;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // depth and compression, and over malformed and hostile ones.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 
 #include "alloc_failure.h"
@@ -109,16 +110,21 @@ TEST(BitmapFile, GoodFilesDecodeToTheirPicture) {
 }
 
 // Plain rows past what one read of the file takes come whole and in order from the file
-// itself, bottom-up or top-down, also when every read of the file is short.
+// itself, bottom-up or top-down; a signal or a short read changes nothing, a read error
+// gives no picture.
 TEST(BitmapFile, LargePlainFileReadsWhole) {
   const struct {
     const char* name;
     bool top_down;
-    bool short_reads;
+    vektest::Fault fault;
+    bool loads;
   } cases[] = {
-      {"bottom-up", false, false},
-      {"top-down", true, false},
-      {"bottom-up, short reads", false, true},
+      {"bottom-up", false, {}, true},
+      {"top-down", true, {}, true},
+      {"bottom-up, every read short", false, {.call = "preadv"}, true},
+      {"bottom-up, reads interrupted", false, {.call = "preadv", .error = EINTR, .times = 3}, true},
+      {"bottom-up, a read fails", false, {.call = "preadv", .error = EIO}, false},
+      {"top-down, every read short", true, {.call = "pread"}, true},
   };
   BmpSpec layout = Picture(HeaderKind::kInfo, 24, BI_RGB);
   layout.width = 161;  // 484-byte rows, 70 KiB of them: more than one piece of a read
@@ -136,10 +142,14 @@ TEST(BitmapFile, LargePlainFileReadsWhole) {
     std::optional<vek::gdi::Dib> dib;
     {
       std::optional<vektest::FailingCalls> failing;
-      if (c.short_reads) failing.emplace(vektest::Fault{.call = "pread"});
+      if (*c.fault.call != '\0') failing.emplace(c.fault);
       dib = vek::gdi::ReadBitmapFile(source);
+      if (failing) {
+        EXPECT_GT(failing->Faults(), 0u);
+      }
     }
-    ASSERT_TRUE(dib.has_value());
+    ASSERT_EQ(dib.has_value(), c.loads);
+    if (!dib) continue;
     for (int y = 0; y < layout.height; ++y) {
       for (int x = 0; x < layout.width; ++x) {
         ASSERT_EQ(dib->Pixel(x, y), Rgb(kColors[layout.indexes[y * layout.width + x]])) << "at " << x << "," << y;
