@@ -90,7 +90,7 @@ bool ReadRows(SourceReader& in, Dib& dib, bool top_down) {
   for (int first = 0; first < dib.height; first += kRowsARead) {
     const int count = std::min(kRowsARead, dib.height - first);
     for (int i = 0; i < count; ++i) {
-      const int y = top_down ? first + i : dib.height - 1 - first - i;
+      const int y = dib.height - 1 - first - i;
       rows[i] = std::span(dib.rows).subspan(static_cast<std::size_t>(y) * dib.stride, dib.stride);
     }
     if (!in.CopyTo(std::span(rows, static_cast<std::size_t>(count)))) return false;
