@@ -10,12 +10,12 @@
 #      instructions it had run by then; these two do not move with the machine's load.
 #
 # Usage: bench/pictures.sh   (VEK_BUILD_DIR: the build folder, default build/;
-# PICTURE_ROUNDS: rounds of each, default 9)
+# PICTURE_ROUNDS: rounds of each, default 31)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=${VEK_BUILD_DIR:-$here/../build}
-rounds=${PICTURE_ROUNDS:-9}
+rounds=${PICTURE_ROUNDS:-31}
 vek=$build/vek
 vek_reg=$build/vek-reg
 if ! command -v Xvfb > /dev/null; then

@@ -81,11 +81,19 @@ bool MasksAreValid(const std::uint32_t (&m)[3], int bits) {
 }
 
 // Plain rows: each row padded to 4 bytes, stored in file order; the caller has checked
-// that the file holds them all.
+// that the file holds them all. They are read straight into their places in the bitmap,
+// whose rows run from the top: top-down rows in one read, bottom-up ones many rows a read.
 bool ReadRows(SourceReader& in, Dib& dib, bool top_down) {
-  for (int i = 0; i < dib.height; ++i) {
-    const int y = top_down ? i : dib.height - 1 - i;
-    if (!in.CopyTo(std::span(dib.rows).subspan(static_cast<std::size_t>(y) * dib.stride, dib.stride))) return false;
+  if (top_down) return in.CopyTo(std::span<std::uint8_t>(dib.rows));
+  constexpr int kRowsARead = 1024;
+  std::span<std::uint8_t> rows[kRowsARead];
+  for (int first = 0; first < dib.height; first += kRowsARead) {
+    const int count = std::min(kRowsARead, dib.height - first);
+    for (int i = 0; i < count; ++i) {
+      const int y = dib.height - 1 - first - i;
+      rows[i] = std::span(dib.rows).subspan(static_cast<std::size_t>(y) * dib.stride, dib.stride);
+    }
+    if (!in.CopyTo(std::span(rows, static_cast<std::size_t>(count)))) return false;
   }
   return true;
 }

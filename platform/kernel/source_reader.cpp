@@ -2,6 +2,7 @@
 #include "kernel/source_reader.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +12,34 @@
 #include "kernel/system_calls.h"
 
 namespace vek {
+namespace {
+
+// Takes `count` bytes off the front of `pieces`, dropping the pieces they fill.
+void UseUp(std::span<std::span<std::uint8_t>>& pieces, std::size_t count) {
+  while (count > 0) {
+    const std::size_t n = std::min(count, pieces.front().size());
+    pieces.front() = pieces.front().subspan(n);
+    count -= n;
+    if (pieces.front().empty()) pieces = pieces.subspan(1);
+  }
+  while (!pieces.empty() && pieces.front().empty()) pieces = pieces.subspan(1);
+}
+
+std::uint64_t TotalSize(std::span<const std::span<std::uint8_t>> pieces) {
+  std::uint64_t total = 0;
+  for (const auto& piece : pieces) total += piece.size();
+  return total;
+}
+
+}  // namespace
+
+bool ByteSource::ReadScattered(std::uint64_t offset, std::span<std::span<std::uint8_t>> pieces) {
+  for (const auto& piece : pieces) {
+    if (!ReadAt(offset, piece)) return false;
+    offset += piece.size();
+  }
+  return true;
+}
 
 bool MemorySource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
   if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
@@ -58,6 +87,21 @@ bool FileSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
   return true;
 }
 
+bool FileSource::ReadScattered(std::uint64_t offset, std::span<std::span<std::uint8_t>> pieces) {
+  if (offset > size_ || TotalSize(pieces) > size_ - offset) return false;
+  UseUp(pieces, 0);
+  iovec vectors[IOV_MAX];
+  while (!pieces.empty()) {
+    const std::size_t count = std::min<std::size_t>(pieces.size(), IOV_MAX);
+    for (std::size_t i = 0; i < count; ++i) vectors[i] = iovec{pieces[i].data(), pieces[i].size()};
+    const ssize_t got = os::Preadv(fd_, vectors, static_cast<int>(count), static_cast<off_t>(offset));
+    if (got <= 0) return false;  // an error, or the file was cut short since it was opened
+    offset += static_cast<std::uint64_t>(got);
+    UseUp(pieces, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
 SourceReader::SourceReader(ByteSource& source, std::uint64_t begin, std::uint64_t end)
     : source_(source), end_(std::min(end, source.Size())) {
   position_ = std::min(begin, end_);
@@ -99,6 +143,33 @@ bool SourceReader::CopyTo(std::span<std::uint8_t> out) {
     return false;
   }
   position_ += out.size();
+  return true;
+}
+
+bool SourceReader::CopyTo(std::span<std::span<std::uint8_t>> pieces) {
+  const std::uint64_t total = TotalSize(pieces);
+  if (!ok_ || total > remaining()) {
+    Fail();
+    return false;
+  }
+  const std::uint64_t start = position_;
+  UseUp(pieces, 0);
+  if (position_ >= buffer_start_ && position_ < buffer_start_ + buffer_.size()) {
+    const std::size_t buffered = static_cast<std::size_t>(std::min<std::uint64_t>(total, buffer_start_ + buffer_.size() - position_));
+    for (std::size_t done = 0; done < buffered;) {
+      auto& piece = pieces.front();
+      const std::size_t n = std::min(piece.size(), buffered - done);
+      std::memcpy(piece.data(), buffer_.data() + (position_ + done - buffer_start_), n);
+      done += n;
+      UseUp(pieces, n);
+    }
+    position_ += buffered;
+  }
+  if (!pieces.empty() && !source_.ReadScattered(position_, pieces)) {
+    Fail();
+    return false;
+  }
+  position_ = start + total;
   return true;
 }
 

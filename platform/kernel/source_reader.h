@@ -20,6 +20,9 @@ class ByteSource {
   virtual std::uint64_t Size() const = 0;
   // Copies the bytes at `offset` into `out`; false when they are not all there.
   virtual bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+  // Copies the bytes at `offset` into each of `pieces` in turn, as ReadAt would into one
+  // buffer; the pieces are used up on the way (their spans are left changed).
+  virtual bool ReadScattered(std::uint64_t offset, std::span<std::span<std::uint8_t>> pieces);
 };
 
 class MemorySource final : public ByteSource {
@@ -34,7 +37,7 @@ class MemorySource final : public ByteSource {
 
 // A regular file opened for reading: the layer's one reader of files by path. It is opened
 // without blocking, so that a FIFO or a device is refused instead of waiting for a writer,
-// and read with pread, so threads reading it never share a file offset.
+// and read with pread and preadv, so threads reading it never share a file offset.
 class FileSource final : public ByteSource {
  public:
   enum class Opened {
@@ -56,6 +59,8 @@ class FileSource final : public ByteSource {
   std::uint64_t Size() const override { return size_; }
   // A file cut short since it was opened fails the read.
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
+  // Up to IOV_MAX pieces a call.
+  bool ReadScattered(std::uint64_t offset, std::span<std::span<std::uint8_t>> pieces) override;
 
  private:
   int fd_ = -1;              // the open file
@@ -92,6 +97,8 @@ class SourceReader {
   std::span<const std::uint8_t> Bytes(std::size_t count);
   // Copies the next out.size() bytes straight from the source into `out`.
   bool CopyTo(std::span<std::uint8_t> out);
+  // The same into each of `pieces` in turn, which are used up on the way.
+  bool CopyTo(std::span<std::span<std::uint8_t>> pieces);
 
  private:
   std::uint64_t Read(std::size_t count);

@@ -50,6 +50,7 @@ SystemCall open_call{"open", Standard<&Open, &StandardOpen>()};
 SystemCall close_call{"close", Standard<&Close, &::close>()};
 SystemCall read_call{"read", Standard<&Read, &::read>()};
 SystemCall pread_call{"pread", Standard<&Pread, &::pread>()};
+SystemCall preadv_call{"preadv", Standard<&Preadv, &::preadv>()};
 SystemCall write_call{"write", Standard<&Write, &::write>()};
 SystemCall pwrite_call{"pwrite", Standard<&Pwrite, &::pwrite>()};
 SystemCall fstat_call{"fstat", Standard<&Fstat, &::fstat>()};
@@ -70,7 +71,7 @@ SystemCall dlclose_call{"dlclose", Standard<&Dlclose, &::dlclose>()};
 
 // Every entry, for finding one by name.
 SystemCall* const table[] = {
-    &open_call, &close_call, &read_call, &pread_call, &write_call, &pwrite_call, &fstat_call,
+    &open_call, &close_call, &read_call, &pread_call, &preadv_call, &write_call, &pwrite_call, &fstat_call,
     &stat_call, &ftruncate_call, &fchmod_call, &chmod_call, &mkdir_call, &unlink_call, &access_call,
     &readlink_call, &clock_gettime_call, &eventfd_call, &poll_call, &dlopen_call, &dlsym_call,
     &dlclose_call,
@@ -112,6 +113,9 @@ ssize_t Read(int fd, void* buffer, std::size_t count) {
 }
 ssize_t Pread(int fd, void* buffer, std::size_t count, off_t offset) {
   return Retried([&] { return Current<pread_call, &Pread>()(fd, buffer, count, offset); });
+}
+ssize_t Preadv(int fd, const iovec* vectors, int count, off_t offset) {
+  return Retried([&] { return Current<preadv_call, &Preadv>()(fd, vectors, count, offset); });
 }
 ssize_t Write(int fd, const void* buffer, std::size_t count) {
   return Retried([&] { return Current<write_call, &Write>()(fd, buffer, count); });

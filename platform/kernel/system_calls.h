@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <time.h>
 
 #include <cstddef>
@@ -28,6 +29,7 @@ int Open(const char* path, int flags, int mode);
 int Close(int fd);
 ssize_t Read(int fd, void* buffer, std::size_t count);
 ssize_t Pread(int fd, void* buffer, std::size_t count, off_t offset);
+ssize_t Preadv(int fd, const iovec* vectors, int count, off_t offset);
 ssize_t Write(int fd, const void* buffer, std::size_t count);
 ssize_t Pwrite(int fd, const void* buffer, std::size_t count, off_t offset);
 int Fstat(int fd, struct stat* info);

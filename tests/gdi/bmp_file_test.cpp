@@ -2,10 +2,14 @@
 // depth and compression, and over malformed and hostile ones.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <optional>
+
 #include "alloc_failure.h"
 #include "bmp_builder.h"
 #include "gdi/bmp_file.h"
 #include "gdi/testing.h"
+#include "system_call_faults.h"
 
 namespace vek::testing {
 
@@ -97,6 +101,55 @@ TEST(BitmapFile, GoodFilesDecodeToTheirPicture) {
     for (int y = 0; y < 3; ++y) {
       for (int x = 0; x < 5; ++x) {
         EXPECT_EQ(dib->Pixel(x, y), Rgb(layout.colors[layout.indexes[y * 5 + x]])) << "at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// Plain rows past what one read of the file takes come whole and in order from the file
+// itself, bottom-up or top-down; a signal or a short read changes nothing, a read error
+// gives no picture.
+TEST(BitmapFile, LargePlainFileReadsWhole) {
+  const struct {
+    const char* name;
+    bool top_down;
+    vektest::Fault fault;
+    bool loads;
+  } cases[] = {
+      {"bottom-up", false, {}, true},
+      {"top-down", true, {}, true},
+      {"bottom-up, every read short", false, {.call = "preadv"}, true},
+      {"bottom-up, reads interrupted", false, {.call = "preadv", .error = EINTR, .times = 3}, true},
+      {"bottom-up, a read fails", false, {.call = "preadv", .error = EIO}, false},
+      {"top-down, every read short", true, {.call = "pread"}, true},
+  };
+  BmpSpec layout = Picture(HeaderKind::kInfo, 24, BI_RGB);
+  layout.width = 161;  // 484-byte rows, 70 KiB of them: more than one piece of a read
+  layout.height = 148;
+  layout.indexes.clear();
+  for (int y = 0; y < layout.height; ++y) {
+    for (int x = 0; x < layout.width; ++x) layout.indexes.push_back((3 * x + 5 * y) % 8);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    layout.top_down = c.top_down;
+    TempFile file(BuildBmp(layout));
+    vek::FileSource source;
+    ASSERT_EQ(source.Open(file.path()), vek::FileSource::Opened::kOk);
+    std::optional<vek::gdi::Dib> dib;
+    {
+      std::optional<vektest::FailingCalls> failing;
+      if (*c.fault.call != '\0') failing.emplace(c.fault);
+      dib = vek::gdi::ReadBitmapFile(source);
+      if (failing) {
+        EXPECT_GT(failing->Faults(), 0u);
+      }
+    }
+    ASSERT_EQ(dib.has_value(), c.loads);
+    if (!dib) continue;
+    for (int y = 0; y < layout.height; ++y) {
+      for (int x = 0; x < layout.width; ++x) {
+        ASSERT_EQ(dib->Pixel(x, y), Rgb(kColors[layout.indexes[y * layout.width + x]])) << "at " << x << "," << y;
       }
     }
   }

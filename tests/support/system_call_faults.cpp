@@ -47,8 +47,14 @@ struct Faulty<Call> {
         return R(-1);
       }
     }
-    // A short transfer: the byte count is the third argument of read, pread, write, pwrite.
-    if constexpr (sizeof...(A) >= 3) {
+    // A short transfer: the byte count is the third argument of read, pread, write, pwrite;
+    // preadv gets its first vector cut to one byte.
+    if constexpr (std::is_same_v<std::tuple<A...>, std::tuple<int, const iovec*, int, off_t>>) {
+      const auto [fd, vectors, count, offset] = std::tuple<A...>{args...};
+      if (count < 1) return standard(args...);
+      const iovec first{vectors[0].iov_base, std::min<std::size_t>(vectors[0].iov_len, 1)};
+      return standard(fd, &first, 1, offset);
+    } else if constexpr (sizeof...(A) >= 3) {
       std::tuple<A...> shortened{args...};
       if constexpr (std::is_same_v<std::tuple_element_t<2, std::tuple<A...>>, std::size_t>) {
         std::get<2>(shortened) = std::min<std::size_t>(std::get<2>(shortened), 1);
@@ -76,6 +82,7 @@ const Entry kEntries[] = {
     {"close", Hook<&vek::os::Close>(), false},
     {"read", Hook<&vek::os::Read>(), true},
     {"pread", Hook<&vek::os::Pread>(), true},
+    {"preadv", Hook<&vek::os::Preadv>(), true},
     {"write", Hook<&vek::os::Write>(), true},
     {"pwrite", Hook<&vek::os::Pwrite>(), true},
     {"fstat", Hook<&vek::os::Fstat>(), false},

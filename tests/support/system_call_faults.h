@@ -8,7 +8,7 @@
 //
 // The call named fails with `error` (errno) `times` times after `skip` calls have gone
 // through; with error 0 it is made with at most one byte instead (a short read or write;
-// only "read", "pread", "write" and "pwrite"). SQLite's file calls go through the same
+// only "read", "pread", "preadv", "write" and "pwrite"). SQLite's file calls go through the same
 // table once the hive has connected.
 #pragma once
 
