@@ -113,7 +113,7 @@ TEST(BitmapFile, LargePlainFileReadsWhole) {
   const struct {
     const char* name;
     bool top_down;
-    vektest::Fault fault;
+    Fault fault;
     bool loads;
   } cases[] = {
       {"bottom-up", false, {}, true},
@@ -123,7 +123,7 @@ TEST(BitmapFile, LargePlainFileReadsWhole) {
       {"bottom-up, a read fails", false, {.call = "preadv", .error = EIO}, false},
       {"top-down, every read short", true, {.call = "pread"}, true},
   };
-  BmpSpec layout = Picture(HeaderKind::kInfo, 24, BI_RGB);
+  BmpSpec layout = TestPicture(HeaderKind::kInfo, 24, BI_RGB);
   layout.width = 161;  // 484-byte rows, 70 KiB of them: more than one piece of a read
   layout.height = 148;
   layout.indexes.clear();
@@ -138,7 +138,7 @@ TEST(BitmapFile, LargePlainFileReadsWhole) {
     ASSERT_EQ(source.Open(file.path()), vek::FileSource::Opened::kOk);
     std::optional<vek::gdi::Dib> dib;
     {
-      std::optional<vektest::FailingCalls> failing;
+      std::optional<FailingCalls> failing;
       if (*c.fault.call != '\0') failing.emplace(c.fault);
       dib = vek::gdi::ReadBitmapFile(source);
       if (failing) {
