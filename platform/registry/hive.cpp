@@ -357,6 +357,7 @@ class Hive::ReadTransaction {
       if (LSTATUS rc = hive_.Prepare(kBeginRead, &begin); rc != ERROR_SUCCESS) return rc;
       if (LSTATUS rc = hive_.Prepare(kEndRead, &end); rc != ERROR_SUCCESS) return rc;
       if (int rc = Use(begin).Step(); rc != SQLITE_DONE) return FromSqlite(rc);
+      ++hive_.snapshot_;
       // A read of the file's header takes the read lock before any table is read, so that
       // the first compilation's read of the tables' definitions falls under it.
       sqlite3_stmt* lock = nullptr;
@@ -420,6 +421,7 @@ void Hive::Disconnect() {
   old_ = false;
   migrated_ = false;
   verified_ = false;
+  ++snapshot_;
   writeDepth_ = 0;
   outerActive_ = false;
   heldRead_ = false;
@@ -689,6 +691,7 @@ LSTATUS Hive::BeginWrite() {
   if (LSTATUS rc = Prepare(top ? kBeginWrite : kSavepoint, &begin); rc != ERROR_SUCCESS) return rc;
   if (int rc = Use(begin).Step(); rc != SQLITE_DONE) return FromSqlite(rc);
   ++writeDepth_;
+  ++snapshot_;
   LSTATUS rc = top ? MigrateOldHive() : ERROR_SUCCESS;
   if (rc == ERROR_SUCCESS && !stamped_) rc = Stamp();
   return rc == ERROR_SUCCESS ? rc : EndWrite(rc);
@@ -704,6 +707,7 @@ LSTATUS Hive::Stamp() {
 
 LSTATUS Hive::EndWrite(LSTATUS result) {
   --writeDepth_;
+  ++snapshot_;
   const bool top = writeDepth_ == 0 && !outerActive_;
   if (result == ERROR_SUCCESS) {
     sqlite3_stmt* end = nullptr;
@@ -776,6 +780,7 @@ LSTATUS Hive::StartOuter() {
   EndHeldRead();
   if (LSTATUS rc = Exec("BEGIN IMMEDIATE"); rc != ERROR_SUCCESS) return rc;
   outerActive_ = true;
+  ++snapshot_;
   return MigrateOldHive();
 }
 
@@ -814,8 +819,14 @@ std::string PathBelow(std::string base, const std::vector<std::string_view>& nam
 
 }  // namespace
 
-// The key's path as stored; ERROR_KEY_DELETED when it is gone.
+// The key's path as stored; ERROR_KEY_DELETED when it is gone. The key found last is
+// known without a read in the snapshot it was found in (a chain of opens, each below the
+// one before, as while keys are open).
 LSTATUS Hive::KeyPath(KeyId key, std::string* path) {
+  if (found_.id == key && found_.snapshot == snapshot_) {
+    if (path) *path = found_.path;
+    return ERROR_SUCCESS;
+  }
   sqlite3_stmt* stmt = nullptr;
   if (LSTATUS rc = Prepare(kPathOf, &stmt); rc != ERROR_SUCCESS) return rc;
   Use q(stmt);
@@ -835,7 +846,8 @@ LSTATUS Hive::FindPath(std::string_view path, KeyId* key, std::string* stored) {
   if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
   if (rc != SQLITE_ROW) return FromSqlite(rc);
   *key = sqlite3_column_int64(*q, 0);
-  if (stored) *stored = ColumnText(*q, 1);
+  found_ = {*key, std::string(ColumnText(*q, 1)), snapshot_};
+  if (stored) *stored = found_.path;
   return ERROR_SUCCESS;
 }
 

@@ -177,6 +177,12 @@ class Hive {
   bool outerActive_ = false;             // ... and its BEGIN has run
   bool holdReads_ = false;               // see HoldReads()
   bool heldRead_ = false;                // the held read transaction has begun
+  std::uint64_t snapshot_ = 0;           // bumped by every transaction's start and end
+  struct {
+    KeyId id = 0;
+    std::string path;
+    std::uint64_t snapshot = 0;
+  } found_;                              // the key FindPath() found last, and when
   std::uint64_t generation_ = 0;         // bumped by UsePath()
   std::uint64_t writes_ = 0;             // writes made by this process
 };
