@@ -505,8 +505,8 @@ std::string Dump(const std::string& path) {
 
 // A hive of the first tables is read as it is, and its first write brings it to the
 // current tables in the write's own transaction: every key with its spelling, every value
-// in its order with its type and data, empty keys, and ids never handed out again. A
-// write cut short at any of its file writes (the process gone with the hive as it left
+// in its order with its type and data, empty keys, and ids never handed out again; a
+// process that read the old tables follows. A write cut short at any of its file writes (the process gone with the hive as it left
 // it) leaves the old hive or the new one, never a part of each.
 TEST_F(RegistryTest, OldHivesAreCopiedExactlyByTheirFirstWrite) {
   using namespace std::string_literals;
@@ -527,8 +527,18 @@ TEST_F(RegistryTest, OldHivesAreCopiedExactlyByTheirFirstWrite) {
             "[Software\\MiXed\\a]\nv 3 \n[Software\\MiXed\\a\\Deep]\nw 3 \x01\x02\n[Software\\MiXed\\a!]\n"s);
   EXPECT_TRUE(FileBytes(old) == before) << "a read changed the file";
 
-  ASSERT_EQ(MakeKey("New"), ERROR_SUCCESS);
-  UseHive(old);
+  // The write comes from another process; this one, still reading the old tables, sees
+  // the copy on its next read.
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    UseHive(old);
+    _exit(MakeKey("New") == ERROR_SUCCESS ? 0 : 1);
+  }
+  int exited = 0;
+  ASSERT_EQ(waitpid(writer, &exited, 0), writer);
+  ASSERT_TRUE(WIFEXITED(exited) && WEXITSTATUS(exited) == 0);
+  EXPECT_EQ(Dump("New"), "[New]\n");
   EXPECT_EQ(Dump("Software"), shown.substr(shown.find("[Software]")));
   EXPECT_EQ(Dump("Empty"), "[Empty]\n");
   sqlite3* db = nullptr;
