@@ -59,8 +59,8 @@ constexpr const char* kSchema =
 
 // The first hives kept a row per key with its parent's id:
 //   keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent, name COLLATE NOCASE, UNIQUE(parent, name))
-// Such a hive is read through a view in the place of `tree`, and its first write copies
-// its keys into the table. Keys that no path reaches (names with a backslash or empty,
+// Such a hive is read through a common table expression in the place of `tree`, and its
+// first write copies its keys into the table. Keys that no path reaches (names with a backslash or empty,
 // rows cut off from the root) were never found; they are not copied, nor their values.
 #define VEK_OLD_KEYS_TABLE                   \
   "keys("                                    \
@@ -79,26 +79,26 @@ constexpr const char* kOldSchemaMade =
     "table\x1fvals\x1fvals\x1f" "CREATE TABLE " VEK_VALS_TABLE "\x1f\n";
 #undef VEK_OLD_KEYS_TABLE
 
-// The view of an old hive, in the connection's temporary schema, whose names the
-// statements find before the file's own. The walk from the root never comes back to it,
-// so that keys edited into a cycle end it.
-constexpr const char* kOldView =
-    "CREATE TEMP VIEW IF NOT EXISTS tree(path, id, last) AS"
-    " WITH RECURSIVE walk(path, id) AS (SELECT '', 1 FROM main.keys WHERE id = 1 UNION ALL"
-    "  SELECT walk.path || '\\' || k.name, k.id FROM main.keys AS k JOIN walk ON k.parent = walk.id"
-    "  WHERE k.id <> 1 AND k.name <> '' AND instr(k.name, '\\') = 0)"
-    " SELECT path COLLATE NOCASE, id, NULL FROM walk";
+// `tree` of an old hive, put before each statement that reads it. The walk from the root
+// never comes back to it, so that keys edited into a cycle end it.
+#define VEK_OLD_TREE                                                                        \
+  "WITH RECURSIVE walk(path, id) AS (SELECT '', 1 FROM main.keys WHERE id = 1 UNION ALL"    \
+  "  SELECT walk.path || '\\' || k.name, k.id FROM main.keys AS k JOIN walk ON k.parent = walk.id" \
+  "  WHERE k.id <> 1 AND k.name <> '' AND instr(k.name, '\\') = 0),"                       \
+  " tree(path, id, last) AS (SELECT path COLLATE NOCASE, id, NULL FROM walk) "
+constexpr char kOldTree[] = VEK_OLD_TREE;
 
-// The copy of an old hive's keys into the table, in the transaction of its first write;
-// the view is still in place. The root's last id is the old table's sequence.
+// The copy of an old hive's keys into the table, in the transaction of its first write.
+// The root's last id is the old table's sequence.
 constexpr const char* kMigration =
     "CREATE TABLE main." VEK_TREE_TABLE ";"
     "CREATE UNIQUE INDEX main." VEK_TREE_INDEX ";"
-    "INSERT INTO main.tree(path, id) SELECT path, id FROM temp.tree;"
+    VEK_OLD_TREE "INSERT INTO main.tree(path, id) SELECT path, id FROM tree;"
     "UPDATE main.tree SET last = max((SELECT max(id) FROM main.tree),"
     " coalesce((SELECT seq FROM main.sqlite_sequence WHERE name = 'keys'), 1)) WHERE path = '';"
     "DELETE FROM main.vals WHERE key NOT IN (SELECT id FROM main.tree);"
-    "DROP VIEW temp.tree; DROP TABLE main.keys;";
+    "DROP TABLE main.keys;";
+#undef VEK_OLD_TREE
 #undef VEK_TREE_TABLE
 #undef VEK_TREE_INDEX
 #undef VEK_VALS_TABLE
@@ -546,12 +546,8 @@ LSTATUS Hive::ReadHeader(sqlite3* db, std::int64_t size, Identity* identity) {
   return ERROR_SUCCESS;
 }
 
-// An old hive is read through its views until its first write.
+// An old hive is read as it is until its first write.
 LSTATUS Hive::UseOldTables() {
-  if (LSTATUS rc = Exec(kOldView); rc != ERROR_SUCCESS) {
-    Disconnect();
-    return rc;
-  }
   old_ = true;
   oldCookie_ = -1;
   return ERROR_SUCCESS;
@@ -600,7 +596,7 @@ LSTATUS Hive::FollowOldHive(std::int64_t cookie) {
   ForgetTables();
   old_ = false;
   stamped_ = true;
-  return Exec("DROP VIEW temp.tree");
+  return ERROR_SUCCESS;
 }
 
 // The first write to an old hive copies it into the current tables and stamps it, in
@@ -657,8 +653,15 @@ LSTATUS Hive::Prepare(Sql sql, sqlite3_stmt** out) {
   if (LSTATUS rc = Connect(); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = StartOuter(); rc != ERROR_SUCCESS) return rc;
   if (!stmts_[sql]) {
-    const int rc = sqlite3_prepare_v3(db_, kSqlText[sql], -1, SQLITE_PREPARE_PERSISTENT,
-                                      &stmts_[sql], nullptr);
+    // An old hive's statements that read `tree` read the walk of its keys instead.
+    const char* text = kSqlText[sql];
+    std::string oldText;
+    if (old_ && std::strstr(text, "FROM tree")) {
+      oldText = std::string(kOldTree) + text;
+      text = oldText.c_str();
+    }
+    const int rc =
+        sqlite3_prepare_v3(db_, text, -1, SQLITE_PREPARE_PERSISTENT, &stmts_[sql], nullptr);
     // Our statements are fixed: the only way for them not to compile is a file without
     // our tables, an empty registry.
     if (rc == SQLITE_ERROR) return ERROR_FILE_NOT_FOUND;
@@ -748,7 +751,8 @@ void Hive::ForgetSchema() {
   stamped_ = false;
 }
 
-// The statements on the tables, which a change from views to tables makes stale.
+// The statements on the tables, which the change from an old hive to the current tables
+// makes stale.
 void Hive::ForgetTables() {
   for (int sql = 0; sql < kBeginRead; ++sql) {
     sqlite3_finalize(stmts_[sql]);

@@ -165,7 +165,7 @@ class Hive {
   bool readOnly_ = false;                // the hive cannot be written
   bool hasSchema_ = false;               // the tables are known to exist
   bool stamped_ = false;                 // the file carries our identity
-  bool old_ = false;                     // a first hive, read through views
+  bool old_ = false;                     // a hive of the first tables, read as it is
   std::int64_t oldCookie_ = -1;          // its schema's version when last looked at
   bool migrated_ = false;                // the open transaction copied an old hive
   std::int64_t headerCookie_ = 0;        // the schema's version in the header, unlocked
