@@ -60,8 +60,9 @@ constexpr const char* kSchema =
 // The first hives kept a row per key with its parent's id:
 //   keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent, name COLLATE NOCASE, UNIQUE(parent, name))
 // Such a hive is read through a common table expression in the place of `tree`, and its
-// first write copies its keys into the table. Keys that no path reaches (names with a backslash or empty,
-// rows cut off from the root) were never found; they are not copied, nor their values.
+// first write copies its keys into the table. Keys that no path reaches (names with a
+// backslash or empty, rows cut off from the root) were never found; they are not copied,
+// nor their values.
 #define VEK_OLD_KEYS_TABLE                   \
   "keys("                                    \
   " id INTEGER PRIMARY KEY AUTOINCREMENT,"   \
