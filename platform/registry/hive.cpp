@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #include "kernel/system_calls.h"
 #include "registry/limits.h"
@@ -25,16 +26,21 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 // The file's identity: PRAGMA application_id ("VekR") and user_version.
 constexpr std::int32_t kApplicationId = 0x56656B52;
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
-// The two tables, as CREATE TABLE takes them and as sqlite_master keeps them after
-// "CREATE TABLE ".
-#define VEK_KEYS_TABLE                       \
-  "keys("                                    \
-  " id INTEGER PRIMARY KEY AUTOINCREMENT,"   \
-  " parent INTEGER NOT NULL,"                \
-  " name TEXT NOT NULL COLLATE NOCASE,"      \
-  " UNIQUE(parent, name))"
+// The tables, as CREATE TABLE takes them and as sqlite_master keeps them after "CREATE
+// TABLE ". A key's row is keyed by its full path: a backslash before each name (the root's
+// path is empty), each name spelled as the key was created, compared without regard to
+// ASCII case. The keys below a key are the paths from its path plus '\' up to its path
+// plus ']' (the next character), in one range of the index. The root's row also holds the
+// last id handed out (ids are never reused). Values stay in a table with row ids: their
+// data, which can be large, is never read to compare the keys of an index.
+#define VEK_TREE_TABLE                                   \
+  "tree("                                                \
+  " path TEXT NOT NULL PRIMARY KEY COLLATE NOCASE,"      \
+  " id INTEGER NOT NULL,"                                \
+  " last INTEGER) WITHOUT ROWID"
+#define VEK_TREE_INDEX "tree_ids ON tree(id)"
 #define VEK_VALS_TABLE                       \
   "vals("                                    \
   " seq INTEGER PRIMARY KEY,"                \
@@ -45,23 +51,63 @@ constexpr int kSchemaVersion = 1;
   " UNIQUE(key, name))"
 
 constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS " VEK_KEYS_TABLE ";"
+    "CREATE TABLE IF NOT EXISTS " VEK_TREE_TABLE ";"
+    "CREATE UNIQUE INDEX IF NOT EXISTS " VEK_TREE_INDEX ";"
     "CREATE TABLE IF NOT EXISTS " VEK_VALS_TABLE ";"
-    "INSERT OR IGNORE INTO keys(id, parent, name) VALUES(1, 0, '');";
+    "INSERT OR IGNORE INTO tree(path, id, last)"
+    " VALUES('', 1, (SELECT coalesce(max(id), 1) FROM tree));";
 
-// What kSchemaRows lists for a file made by kSchema: type, name, table and SQL of each
+// The first hives kept a row per key with its parent's id:
+//   keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent, name COLLATE NOCASE, UNIQUE(parent, name))
+// Such a hive is read through a common table expression in the place of `tree`, and its
+// first write copies its keys into the table. Keys that no path reaches (names with a
+// backslash or empty, rows cut off from the root) were never found; they are not copied,
+// nor their values.
+#define VEK_OLD_KEYS_TABLE                   \
+  "keys("                                    \
+  " id INTEGER PRIMARY KEY AUTOINCREMENT,"   \
+  " parent INTEGER NOT NULL,"                \
+  " name TEXT NOT NULL COLLATE NOCASE,"      \
+  " UNIQUE(parent, name))"
+
+// What kSchemaRows lists for a file of the first hives: type, name, table and SQL of each
 // entry, each field ended by 0x1F and each row by a line feed.
-constexpr const char* kSchemaMade =
+constexpr const char* kOldSchemaMade =
     "index\x1fsqlite_autoindex_keys_1\x1fkeys\x1f\x1f\n"
     "index\x1fsqlite_autoindex_vals_1\x1fvals\x1f\x1f\n"
-    "table\x1fkeys\x1fkeys\x1f" "CREATE TABLE " VEK_KEYS_TABLE "\x1f\n"
+    "table\x1fkeys\x1fkeys\x1f" "CREATE TABLE " VEK_OLD_KEYS_TABLE "\x1f\n"
     "table\x1fsqlite_sequence\x1fsqlite_sequence\x1f" "CREATE TABLE sqlite_sequence(name,seq)\x1f\n"
     "table\x1fvals\x1fvals\x1f" "CREATE TABLE " VEK_VALS_TABLE "\x1f\n";
-#undef VEK_KEYS_TABLE
+#undef VEK_OLD_KEYS_TABLE
+
+// `tree` of an old hive, put before each statement that reads it. The walk from the root
+// never comes back to it, so that keys edited into a cycle end it.
+#define VEK_OLD_TREE                                                                        \
+  "WITH RECURSIVE walk(path, id) AS (SELECT '', 1 FROM main.keys WHERE id = 1 UNION ALL"    \
+  "  SELECT walk.path || '\\' || k.name, k.id FROM main.keys AS k JOIN walk ON k.parent = walk.id" \
+  "  WHERE k.id <> 1 AND k.name <> '' AND instr(k.name, '\\') = 0),"                       \
+  " tree(path, id, last) AS (SELECT path COLLATE NOCASE, id, NULL FROM walk) "
+constexpr char kOldTree[] = VEK_OLD_TREE;
+
+// The copy of an old hive's keys into the table, in the transaction of its first write.
+// The root's last id is the old table's sequence.
+constexpr const char* kMigration =
+    "CREATE TABLE main." VEK_TREE_TABLE ";"
+    "CREATE UNIQUE INDEX main." VEK_TREE_INDEX ";"
+    VEK_OLD_TREE "INSERT INTO main.tree(path, id) SELECT path, id FROM tree;"
+    "UPDATE main.tree SET last = max((SELECT max(id) FROM main.tree),"
+    " coalesce((SELECT seq FROM main.sqlite_sequence WHERE name = 'keys'), 1)) WHERE path = '';"
+    "DELETE FROM main.vals WHERE key NOT IN (SELECT id FROM main.tree);"
+    "DROP TABLE main.keys;";
+#undef VEK_OLD_TREE
+#undef VEK_TREE_TABLE
+#undef VEK_TREE_INDEX
 #undef VEK_VALS_TABLE
 
-// The file's header: where SQLite keeps user_version and application_id (big-endian).
+// The file's header: where SQLite keeps the schema's version, user_version and
+// application_id (big-endian).
 constexpr std::size_t kHeaderBytes = 100;
+constexpr std::size_t kSchemaCookieAt = 40;
 constexpr std::size_t kUserVersionAt = 60;
 constexpr std::size_t kApplicationIdAt = 68;
 constexpr char kSqliteMagic[] = "SQLite format 3";
@@ -169,42 +215,46 @@ std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
 
 // --- Statements and transactions of reads -------------------------------------------------
 
+// The statements on the tables come first: ForgetTables() drops them alone.
 enum Hive::Sql : int {
   kFindKey,
-  kFindStored,
+  kPathOf,
+  kFirstKeyIn,
+  kNewId,
   kInsertKey,
-  kKeyExists,
   kReadValue,
   kWriteValue,
   kDeleteValue,
-  kDeleteTreeValues,
-  kDeleteTreeKeys,
-  kSubkeyNames,
+  kDeleteValuesIn,
+  kDeleteKeysIn,
   kValueNames,
-  kParentOf,
-  kChildren,
   kValueSeqs,
   kValueAt,
+  kOldParentOf,
   kBeginRead,
   kReadLock,
   kEndRead,
   kBeginWrite,
   kSavepoint,
   kRelease,
+  kUserVersion,
   kSqlCount
 };
 
-// What a file is: ours (stamped), a hive of ours from before the stamp, an empty
+// What a file is: ours (stamped), ours in the first tables (stamped or not), an empty
 // database, a newer hive of ours, or something else.
-enum class Hive::Identity { kOurs, kUnstamped, kBlank, kNewer, kForeign };
+enum class Hive::Identity { kOurs, kOld, kUnstamped, kBlank, kNewer, kForeign };
 
 namespace {
 
+// The ranges (?1 to ?2, the first in, the second out) are a key alone (its path, and its
+// path plus the smallest character) or the keys below it (see kSchema).
 constexpr const char* kSqlText[] = {
-    "SELECT id FROM keys WHERE parent = ?1 AND name = ?2",
-    "SELECT id, name FROM keys WHERE parent = ?1 AND name = ?2",
-    "INSERT INTO keys(parent, name) VALUES(?1, ?2)",
-    "SELECT 1 FROM keys WHERE id = ?1",
+    "SELECT id, path FROM tree WHERE path = ?1",
+    "SELECT path FROM tree WHERE id = ?1",
+    "SELECT id, path FROM tree WHERE path >= ?1 AND path < ?2 ORDER BY path LIMIT 1",
+    "UPDATE tree SET last = last + 1 WHERE path = '' RETURNING last",
+    "INSERT INTO tree(path, id) VALUES(?1, ?2)",
     // The size of a blob comes from the record's header, and one that does not fit in ?3
     // bytes is never read (length() of a blob column leaves its content alone). Data that
     // is no blob (a hand-edited file) counts characters, never more than its bytes: read,
@@ -214,27 +264,22 @@ constexpr const char* kSqlText[] = {
     "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
     " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
     "DELETE FROM vals WHERE key = ?1 AND name = ?2",
-    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
-    " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
-    " DELETE FROM vals WHERE key IN tree",
-    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
-    " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
-    " DELETE FROM keys WHERE id IN tree AND id <> ?2",
-    "SELECT name FROM keys WHERE parent = ?1 ORDER BY name",
+    "DELETE FROM vals WHERE key IN (SELECT id FROM tree WHERE path >= ?1 AND path < ?2)",
+    "DELETE FROM tree WHERE path >= ?1 AND path < ?2",
     "SELECT name FROM vals WHERE key = ?1 ORDER BY seq",
-    "SELECT parent FROM keys WHERE id = ?1",
-    "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY name",
     "SELECT seq FROM vals WHERE key = ?1 ORDER BY seq",
     "SELECT name, type, data FROM vals WHERE seq = ?1",
+    "SELECT parent FROM main.keys WHERE id = ?1",
     "BEGIN",
     "PRAGMA schema_version",
     "COMMIT",
     "BEGIN IMMEDIATE",
     "SAVEPOINT w",
     "RELEASE w",
+    "PRAGMA user_version",
 };
 
-// The tables of a hive as the first versions made them, before the file was stamped.
+// The entries of the file's schema, to tell the first hives from other files.
 constexpr const char* kSchemaRows =
     "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_master ORDER BY type, name";
 
@@ -304,31 +349,46 @@ class Hive::ReadTransaction {
   // Call it before preparing the statements: a statement's first compilation reads the
   // tables' definitions, under the lock of this transaction rather than one of its own.
   LSTATUS Begin() {
-    if (LSTATUS rc = hive_.Connect(); rc != ERROR_SUCCESS) return rc;
-    if (LSTATUS rc = hive_.StartOuter(); rc != ERROR_SUCCESS) return rc;
-    if (!sqlite3_get_autocommit(hive_.db_)) return ERROR_SUCCESS;
-    sqlite3_stmt* begin = nullptr;
-    sqlite3_stmt* end = nullptr;
-    if (LSTATUS rc = hive_.Prepare(kBeginRead, &begin); rc != ERROR_SUCCESS) return rc;
-    if (LSTATUS rc = hive_.Prepare(kEndRead, &end); rc != ERROR_SUCCESS) return rc;
-    if (int rc = Use(begin).Step(); rc != SQLITE_DONE) return FromSqlite(rc);
-    // A read of the file's header takes the read lock before any table is read, so that
-    // the first compilation's read of the tables' definitions falls under it.
-    sqlite3_stmt* lock = nullptr;
-    LSTATUS locked = hive_.Prepare(kReadLock, &lock);
-    if (locked == ERROR_SUCCESS) {
-      if (int rc = Use(lock).Step(); rc != SQLITE_ROW) locked = FromSqlite(rc);
+    for (bool again = false;; again = true) {
+      if (LSTATUS rc = hive_.Connect(); rc != ERROR_SUCCESS) return rc;
+      if (LSTATUS rc = hive_.StartOuter(); rc != ERROR_SUCCESS) return rc;
+      if (!sqlite3_get_autocommit(hive_.db_)) return ERROR_SUCCESS;
+      sqlite3_stmt* begin = nullptr;
+      sqlite3_stmt* end = nullptr;
+      if (LSTATUS rc = hive_.Prepare(kBeginRead, &begin); rc != ERROR_SUCCESS) return rc;
+      if (LSTATUS rc = hive_.Prepare(kEndRead, &end); rc != ERROR_SUCCESS) return rc;
+      if (int rc = Use(begin).Step(); rc != SQLITE_DONE) return FromSqlite(rc);
+      ++hive_.snapshot_;
+      // A read of the file's header takes the read lock before any table is read, so that
+      // the first compilation's read of the tables' definitions falls under it.
+      sqlite3_stmt* lock = nullptr;
+      LSTATUS locked = hive_.Prepare(kReadLock, &lock);
+      bool stale = false;
+      if (locked == ERROR_SUCCESS) {
+        Use q(lock);
+        if (int rc = q.Step(); rc != SQLITE_ROW) {
+          locked = FromSqlite(rc);
+        } else if (hive_.HeaderStale(sqlite3_column_int64(*q, 0), again)) {
+          stale = true;
+        } else if (hive_.old_) {
+          locked = hive_.FollowOldHive(sqlite3_column_int64(*q, 0));
+        }
+      }
+      if (locked != ERROR_SUCCESS || stale) Use(end).Step();
+      if (locked != ERROR_SUCCESS) return locked;
+      if (stale) {
+        // What the file is was read from a file that the lock has since rolled back (the
+        // journal of a write cut short): it is opened again.
+        hive_.Disconnect();
+        continue;
+      }
+      if (hive_.holdReads_) {
+        hive_.heldRead_ = true;
+      } else {
+        end_ = end;
+      }
+      return ERROR_SUCCESS;
     }
-    if (locked != ERROR_SUCCESS) {
-      Use(end).Step();
-      return locked;
-    }
-    if (hive_.holdReads_) {
-      hive_.heldRead_ = true;
-    } else {
-      end_ = end;
-    }
-    return ERROR_SUCCESS;
   }
 
  private:
@@ -359,6 +419,10 @@ void Hive::Disconnect() {
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
   hasSchema_ = false;
+  old_ = false;
+  migrated_ = false;
+  verified_ = false;
+  ++snapshot_;
   writeDepth_ = 0;
   outerActive_ = false;
   heldRead_ = false;
@@ -422,6 +486,7 @@ LSTATUS Hive::Connect() {
   static_assert(std::size(kSqlText) == kSqlCount);
   stmts_.assign(kSqlCount, nullptr);
   stamped_ = identity == Identity::kOurs;
+  if (identity == Identity::kOld) return UseOldTables();
   if (identity != Identity::kUnstamped) return ERROR_SUCCESS;
   // No stamp: ours only with exactly our tables, or none at all.
   const std::optional<std::string> rows = SchemaRows(db_, &rc);
@@ -431,8 +496,10 @@ LSTATUS Hive::Connect() {
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_NOMEM || code == SQLITE_IOERR) {
       return FromSqlite(rc);
     }
-  } else if (rows->empty() || *rows == kSchemaMade) {
+  } else if (rows->empty()) {
     return ERROR_SUCCESS;
+  } else if (*rows == kOldSchemaMade) {
+    return UseOldTables();
   } else {
     Disconnect();
   }
@@ -444,6 +511,7 @@ LSTATUS Hive::Connect() {
 // (`size` 0) is a blank hive; a file with SQLite's header but neither number is
 // kUnstamped, for its tables to decide.
 LSTATUS Hive::ReadHeader(sqlite3* db, std::int64_t size, Identity* identity) {
+  headerCookie_ = 0;
   if (size == 0) {
     *identity = Identity::kBlank;
     return ERROR_SUCCESS;
@@ -463,16 +531,96 @@ LSTATUS Hive::ReadHeader(sqlite3* db, std::int64_t size, Identity* identity) {
     return static_cast<std::uint32_t>(header[at]) << 24 | header[at + 1] << 16 |
            header[at + 2] << 8 | header[at + 3];
   };
+  headerCookie_ = number(kSchemaCookieAt);
   if (std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) != 0) {
     *identity = Identity::kForeign;
   } else if (number(kApplicationIdAt) == static_cast<std::uint32_t>(kApplicationId)) {
-    *identity = number(kUserVersionAt) <= kSchemaVersion ? Identity::kOurs : Identity::kNewer;
+    const std::uint32_t version = number(kUserVersionAt);
+    *identity = version == kSchemaVersion ? Identity::kOurs
+                : version < kSchemaVersion ? Identity::kOld
+                                           : Identity::kNewer;
   } else if (number(kApplicationIdAt) == 0 && number(kUserVersionAt) == 0) {
     *identity = Identity::kUnstamped;
   } else {
     *identity = Identity::kForeign;
   }
   return ERROR_SUCCESS;
+}
+
+// An old hive is read as it is until its first write.
+LSTATUS Hive::UseOldTables() {
+  old_ = true;
+  oldCookie_ = -1;
+  return ERROR_SUCCESS;
+}
+
+// The header is read without a lock, and a write cut short leaves a journal that the first
+// lock rolls back: until a lock has seen the same schema version, what the header says is
+// not taken for what the file is. (On a second look it is: the file changed between.)
+bool Hive::HeaderStale(std::int64_t cookie, bool again) {
+  if (verified_) return false;
+  verified_ = again || cookie == headerCookie_;
+  return !verified_;
+}
+
+// A write begins with a read of its own when no read has checked the header yet.
+LSTATUS Hive::Verify() {
+  if (verified_) return ERROR_SUCCESS;
+  const bool outer = std::exchange(outerWanted_, false);
+  const bool hold = std::exchange(holdReads_, false);
+  LSTATUS rc = ERROR_SUCCESS;
+  {
+    ReadTransaction look(*this);
+    rc = look.Begin();
+  }
+  outerWanted_ = outer;
+  holdReads_ = hold;
+  return rc;
+}
+
+// Another process may have brought the old hive to the current tables since this one
+// looked; a change of the schema's version says when to look again. Called with the
+// file's lock held.
+LSTATUS Hive::FollowOldHive(std::int64_t cookie) {
+  if (cookie == oldCookie_) return ERROR_SUCCESS;
+  oldCookie_ = cookie;
+  sqlite3_stmt* stmt = nullptr;
+  if (LSTATUS rc = Prepare(kUserVersion, &stmt); rc != ERROR_SUCCESS) return rc;
+  std::int64_t version = 0;
+  {
+    Use q(stmt);
+    const int rc = q.Step();
+    if (rc != SQLITE_ROW) return FromSqlite(rc);
+    version = sqlite3_column_int64(*q, 0);
+  }
+  if (version < kSchemaVersion) return ERROR_SUCCESS;
+  ForgetTables();
+  old_ = false;
+  stamped_ = true;
+  return ERROR_SUCCESS;
+}
+
+// The first write to an old hive copies it into the current tables and stamps it, in
+// the write's transaction (just begun, with the write lock): a crash leaves the old hive
+// or the new one. Keys edited into a cycle through the root are refused, as their walks
+// are, and nothing is changed.
+LSTATUS Hive::MigrateOldHive() {
+  if (!old_) return ERROR_SUCCESS;
+  sqlite3_stmt* lock = nullptr;
+  if (LSTATUS rc = Prepare(kReadLock, &lock); rc != ERROR_SUCCESS) return rc;
+  std::int64_t cookie = 0;
+  {
+    Use q(lock);
+    if (int rc = q.Step(); rc != SQLITE_ROW) return FromSqlite(rc);
+    cookie = sqlite3_column_int64(*q, 0);
+  }
+  if (LSTATUS rc = FollowOldHive(cookie); rc != ERROR_SUCCESS || !old_) return rc;
+  if (LSTATUS rc = CheckNoCycle(kRootKey); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = Exec(kMigration); rc != ERROR_SUCCESS) return rc;
+  ForgetTables();
+  old_ = false;
+  migrated_ = true;
+  return Stamp();
 }
 
 LSTATUS Hive::Fail(LSTATUS status, std::string problem) {
@@ -506,8 +654,15 @@ LSTATUS Hive::Prepare(Sql sql, sqlite3_stmt** out) {
   if (LSTATUS rc = Connect(); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = StartOuter(); rc != ERROR_SUCCESS) return rc;
   if (!stmts_[sql]) {
-    const int rc = sqlite3_prepare_v3(db_, kSqlText[sql], -1, SQLITE_PREPARE_PERSISTENT,
-                                      &stmts_[sql], nullptr);
+    // An old hive's statements that read `tree` read the walk of its keys instead.
+    const char* text = kSqlText[sql];
+    std::string oldText;
+    if (old_ && std::strstr(text, "FROM tree")) {
+      oldText = std::string(kOldTree) + text;
+      text = oldText.c_str();
+    }
+    const int rc =
+        sqlite3_prepare_v3(db_, text, -1, SQLITE_PREPARE_PERSISTENT, &stmts_[sql], nullptr);
     // Our statements are fixed: the only way for them not to compile is a file without
     // our tables, an empty registry.
     if (rc == SQLITE_ERROR) return ERROR_FILE_NOT_FOUND;
@@ -532,6 +687,7 @@ LSTATUS Hive::CheckWritable() {
 // not yet stamped, so that the stamp and the change commit together.
 LSTATUS Hive::BeginWrite() {
   if (LSTATUS rc = CheckWritable(); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = Verify(); rc != ERROR_SUCCESS) return rc;
   EndHeldRead();
   if (LSTATUS rc = StartOuter(); rc != ERROR_SUCCESS) return rc;
   const bool top = writeDepth_ == 0 && !outerActive_;
@@ -539,17 +695,23 @@ LSTATUS Hive::BeginWrite() {
   if (LSTATUS rc = Prepare(top ? kBeginWrite : kSavepoint, &begin); rc != ERROR_SUCCESS) return rc;
   if (int rc = Use(begin).Step(); rc != SQLITE_DONE) return FromSqlite(rc);
   ++writeDepth_;
-  if (!stamped_) {
-    const std::string stamp = "PRAGMA application_id = " + std::to_string(kApplicationId) +
-                              "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
-    if (LSTATUS rc = Exec(stamp.c_str()); rc != ERROR_SUCCESS) return EndWrite(rc);
-    stamped_ = true;
-  }
+  ++snapshot_;
+  LSTATUS rc = top ? MigrateOldHive() : ERROR_SUCCESS;
+  if (rc == ERROR_SUCCESS && !stamped_) rc = Stamp();
+  return rc == ERROR_SUCCESS ? rc : EndWrite(rc);
+}
+
+LSTATUS Hive::Stamp() {
+  const std::string stamp = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                            "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
+  if (LSTATUS rc = Exec(stamp.c_str()); rc != ERROR_SUCCESS) return rc;
+  stamped_ = true;
   return ERROR_SUCCESS;
 }
 
 LSTATUS Hive::EndWrite(LSTATUS result) {
   --writeDepth_;
+  ++snapshot_;
   const bool top = writeDepth_ == 0 && !outerActive_;
   if (result == ERROR_SUCCESS) {
     sqlite3_stmt* end = nullptr;
@@ -558,6 +720,7 @@ LSTATUS Hive::EndWrite(LSTATUS result) {
       if (int rc = Use(end).Step(); rc != SQLITE_DONE) result = FromSqlite(rc);
     }
     if (result == ERROR_SUCCESS) {
+      if (top) migrated_ = false;
       ++writes_;
       return result;
     }
@@ -574,14 +737,28 @@ LSTATUS Hive::EndWrite(LSTATUS result) {
 }
 
 // A rollback may have taken the tables with it (a hive made in the same transaction), so
-// the statements compiled against them go, and the tables are looked for again.
+// the statements compiled against them go, and the tables are looked for again. One that
+// undid the copy of an old hive brings the old hive back: it is opened afresh.
 void Hive::ForgetSchema() {
+  if (migrated_) {
+    Disconnect();
+    return;
+  }
   for (sqlite3_stmt*& stmt : stmts_) {
     sqlite3_finalize(stmt);
     stmt = nullptr;
   }
   hasSchema_ = false;
   stamped_ = false;
+}
+
+// The statements on the tables, which the change from an old hive to the current tables
+// makes stale.
+void Hive::ForgetTables() {
+  for (int sql = 0; sql < kBeginRead; ++sql) {
+    sqlite3_finalize(stmts_[sql]);
+    stmts_[sql] = nullptr;
+  }
 }
 
 void Hive::HoldReads(bool hold) {
@@ -604,10 +781,12 @@ void Hive::BeginOuter() { outerWanted_ = true; }
 // under it before it writes, as another process's commit would otherwise let happen.
 LSTATUS Hive::StartOuter() {
   if (!outerWanted_ || outerActive_ || readOnly_) return ERROR_SUCCESS;
+  if (LSTATUS rc = Verify(); rc != ERROR_SUCCESS) return rc;
   EndHeldRead();
   if (LSTATUS rc = Exec("BEGIN IMMEDIATE"); rc != ERROR_SUCCESS) return rc;
   outerActive_ = true;
-  return ERROR_SUCCESS;
+  ++snapshot_;
+  return MigrateOldHive();
 }
 
 LSTATUS Hive::CommitOuter() {
@@ -618,6 +797,7 @@ LSTATUS Hive::CommitOuter() {
     RollbackOuter();
     return rc;
   }
+  migrated_ = false;
   return ERROR_SUCCESS;
 }
 
@@ -634,40 +814,64 @@ void Hive::RollbackOuter() {
 
 // --- Keys and values ----------------------------------------------------------------------
 
-LSTATUS Hive::KeyExists(KeyId key) {
+namespace {
+
+// The path of `names` below the key at `base`.
+std::string PathBelow(std::string base, const std::vector<std::string_view>& names) {
+  for (std::string_view name : names) base.append(1, '\\').append(name);
+  return base;
+}
+
+}  // namespace
+
+// The key's path as stored; ERROR_KEY_DELETED when it is gone. The key found last is
+// known without a read in the snapshot it was found in (a chain of opens, each below the
+// one before, as while keys are open).
+LSTATUS Hive::KeyPath(KeyId key, std::string* path) {
+  if (found_.id == key && found_.snapshot == snapshot_) {
+    if (path) *path = found_.path;
+    return ERROR_SUCCESS;
+  }
   sqlite3_stmt* stmt = nullptr;
-  if (LSTATUS rc = Prepare(kKeyExists, &stmt); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = Prepare(kPathOf, &stmt); rc != ERROR_SUCCESS) return rc;
   Use q(stmt);
   const int rc = q.Int(1, key).Step();
-  if (rc == SQLITE_ROW) return ERROR_SUCCESS;
-  return rc == SQLITE_DONE ? ERROR_KEY_DELETED : FromSqlite(rc);
+  if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
+  if (rc != SQLITE_ROW) return FromSqlite(rc);
+  if (path) *path = ColumnText(*q, 0);
+  return ERROR_SUCCESS;
+}
+
+// The key at `path`: its id and its path as stored. ERROR_FILE_NOT_FOUND when missing.
+LSTATUS Hive::FindPath(std::string_view path, KeyId* key, std::string* stored) {
+  sqlite3_stmt* stmt = nullptr;
+  if (LSTATUS rc = Prepare(kFindKey, &stmt); rc != ERROR_SUCCESS) return rc;
+  Use q(stmt);
+  const int rc = q.Text(1, path).Step();
+  if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+  if (rc != SQLITE_ROW) return FromSqlite(rc);
+  *key = sqlite3_column_int64(*q, 0);
+  found_ = {*key, std::string(ColumnText(*q, 1)), snapshot_};
+  if (stored) *stored = found_.path;
+  return ERROR_SUCCESS;
 }
 
 LSTATUS Hive::Find(KeyId from, std::string_view path, KeyId* out, std::size_t* levels) {
   std::vector<std::string_view> names;
   if (!SplitPath(path, &names)) return ERROR_FILE_NOT_FOUND;
   *levels = names.size();
-  // The whole walk reads one snapshot, and takes the file's lock once rather than once per
-  // name (outside a transaction each statement is one of its own).
+  // Both reads see one snapshot, and take the file's lock once.
   ReadTransaction read(*this);
   if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
+  std::string base;
+  if (names.empty() || from != kRootKey) {
+    if (LSTATUS rc = KeyPath(from, &base); rc != ERROR_SUCCESS) return rc;
+  }
   if (names.empty()) {
-    if (LSTATUS rc = KeyExists(from); rc != ERROR_SUCCESS) return rc;
     *out = from;
     return ERROR_SUCCESS;
   }
-  sqlite3_stmt* stmt = nullptr;
-  if (LSTATUS rc = Prepare(kFindKey, &stmt); rc != ERROR_SUCCESS) return rc;
-  KeyId key = from;
-  for (std::string_view name : names) {
-    Use q(stmt);
-    const int rc = q.Int(1, key).Text(2, name).Step();
-    if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
-    if (rc != SQLITE_ROW) return FromSqlite(rc);
-    key = sqlite3_column_int64(*q, 0);
-  }
-  *out = key;
-  return ERROR_SUCCESS;
+  return FindPath(PathBelow(std::move(base), names), out, nullptr);
 }
 
 LSTATUS Hive::Create(KeyId from, std::size_t fromLevels, std::string_view path, KeyId* out,
@@ -687,32 +891,33 @@ LSTATUS Hive::Create(KeyId from, std::size_t fromLevels, std::string_view path, 
     hasSchema_ = result == ERROR_SUCCESS;
   }
   *created = false;
-  sqlite3_stmt* find = nullptr;
+  // Each missing key is made below its parent's path as stored, so that every name in a
+  // path keeps the spelling of its key.
+  std::string stored;
+  if (result == ERROR_SUCCESS) result = KeyPath(from, &stored);
+  sqlite3_stmt* newId = nullptr;
   sqlite3_stmt* insert = nullptr;
-  if (result == ERROR_SUCCESS) result = KeyExists(from);
-  if (result == ERROR_SUCCESS) result = Prepare(kFindKey, &find);
+  if (result == ERROR_SUCCESS) result = Prepare(kNewId, &newId);
   if (result == ERROR_SUCCESS) result = Prepare(kInsertKey, &insert);
   KeyId key = from;
   for (std::size_t i = 0; result == ERROR_SUCCESS && i < names.size(); ++i) {
+    std::string below = stored + '\\';
+    below += names[i];
+    result = FindPath(below, &key, &stored);
+    if (result != ERROR_FILE_NOT_FOUND) continue;
     {
-      Use q(find);
-      const int rc = q.Int(1, key).Text(2, names[i]).Step();
-      if (rc == SQLITE_ROW) {
-        key = sqlite3_column_int64(*q, 0);
-        continue;
-      }
-      if (rc != SQLITE_DONE) {
-        result = FromSqlite(rc);
+      Use q(newId);
+      const int rc = q.Step();
+      if (rc != SQLITE_ROW) {
+        result = FromSqlite(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
         break;
       }
+      key = sqlite3_column_int64(*q, 0);
     }
     Use q(insert);
-    const int rc = q.Int(1, key).Text(2, names[i]).Step();
-    if (rc != SQLITE_DONE) {
-      result = FromSqlite(rc);
-      break;
-    }
-    key = sqlite3_last_insert_rowid(db_);
+    const int rc = q.Text(1, below).Int(2, key).Step();
+    result = rc == SQLITE_DONE ? ERROR_SUCCESS : FromSqlite(rc);
+    stored = std::move(below);
     *created = true;
   }
   result = EndWrite(result);
@@ -744,7 +949,7 @@ LSTATUS Hive::ReadValue(KeyId key, std::string_view name, std::size_t room,
     return ERROR_SUCCESS;
   }
   if (rc != SQLITE_DONE) return FromSqlite(rc);
-  const LSTATUS exists = KeyExists(key);
+  const LSTATUS exists = KeyPath(key, nullptr);
   return exists == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : exists;
 }
 
@@ -752,7 +957,7 @@ LSTATUS Hive::WriteValue(KeyId key, std::string_view name, DWORD type,
                          std::span<const BYTE> data) {
   if (LSTATUS rc = BeginWrite(); rc != ERROR_SUCCESS) return rc;
   sqlite3_stmt* stmt = nullptr;
-  LSTATUS result = KeyExists(key);
+  LSTATUS result = KeyPath(key, nullptr);
   if (result == ERROR_SUCCESS) result = Prepare(kWriteValue, &stmt);
   if (result == ERROR_SUCCESS) {
     Use q(stmt);
@@ -765,7 +970,7 @@ LSTATUS Hive::WriteValue(KeyId key, std::string_view name, DWORD type,
 LSTATUS Hive::DeleteValue(KeyId key, std::string_view name) {
   if (LSTATUS rc = BeginWrite(); rc != ERROR_SUCCESS) return rc;
   sqlite3_stmt* stmt = nullptr;
-  LSTATUS result = KeyExists(key);
+  LSTATUS result = KeyPath(key, nullptr);
   if (result == ERROR_SUCCESS) result = Prepare(kDeleteValue, &stmt);
   if (result == ERROR_SUCCESS) {
     Use q(stmt);
@@ -781,21 +986,30 @@ LSTATUS Hive::DeleteValue(KeyId key, std::string_view name) {
 
 LSTATUS Hive::DeleteTree(KeyId key, bool keepKey) {
   if (LSTATUS rc = BeginWrite(); rc != ERROR_SUCCESS) return rc;
+  std::string path;
   sqlite3_stmt* values = nullptr;
   sqlite3_stmt* keys = nullptr;
-  LSTATUS result = KeyExists(key);
-  if (result == ERROR_SUCCESS) result = CheckNoCycle(key);
-  if (result == ERROR_SUCCESS) result = Prepare(kDeleteTreeValues, &values);
-  if (result == ERROR_SUCCESS) result = Prepare(kDeleteTreeKeys, &keys);
-  if (result == ERROR_SUCCESS) {
-    Use q(values);
-    if (int rc = q.Int(1, key).Step(); rc != SQLITE_DONE) result = FromSqlite(rc);
-  }
-  if (result == ERROR_SUCCESS) {
-    Use q(keys);
-    // The root is never deleted, only emptied.
-    const KeyId kept = keepKey || key == kRootKey ? key : 0;
-    if (int rc = q.Int(1, key).Int(2, kept).Step(); rc != SQLITE_DONE) result = FromSqlite(rc);
+  LSTATUS result = KeyPath(key, &path);
+  if (result == ERROR_SUCCESS) result = Prepare(kDeleteValuesIn, &values);
+  if (result == ERROR_SUCCESS) result = Prepare(kDeleteKeysIn, &keys);
+  // The keys below, then the key's values, then (the root is never deleted, only
+  // emptied) the key.
+  const std::string below = path + '\\';
+  const std::string past = path + ']';
+  const std::string alone = path + '\x01';
+  const struct {
+    sqlite3_stmt* stmt;
+    const std::string& from;
+    const std::string& to;
+    bool wanted;
+  } steps[] = {{values, below, past, true},
+               {keys, below, past, true},
+               {values, path, alone, true},
+               {keys, path, alone, !keepKey && key != kRootKey}};
+  for (const auto& step : steps) {
+    if (result != ERROR_SUCCESS || !step.wanted) continue;
+    Use q(step.stmt);
+    if (int rc = q.Text(1, step.from).Text(2, step.to).Step(); rc != SQLITE_DONE) result = FromSqlite(rc);
   }
   return EndWrite(result);
 }
@@ -814,34 +1028,74 @@ LSTATUS CollectNames(sqlite3_stmt* stmt, std::vector<std::string>* names) {
 
 }  // namespace
 
+// The subkeys of the key at `path` in name order, each its id and its path as stored: a
+// probe of the index per subkey. A subkey sorts before the keys below it, but a sibling
+// whose name goes on where the subkey's ends (a character before '\') sorts between
+// them: after each subkey, what lies between it and its keys is looked at first, then
+// what lies past them (a stack of those ranges still to look at).
+LSTATUS Hive::Subkeys(const std::string& path,
+                      const std::function<LSTATUS(KeyId, std::string_view)>& visit) {
+  sqlite3_stmt* first = nullptr;
+  if (LSTATUS rc = Prepare(kFirstKeyIn, &first); rc != ERROR_SUCCESS) return rc;
+  const std::size_t names = path.size() + 1;
+  std::vector<std::pair<std::string, std::string>> ranges = {{path + '\\', path + ']'}};
+  while (!ranges.empty()) {
+    auto [from, to] = std::move(ranges.back());
+    ranges.pop_back();
+    KeyId id = 0;
+    std::string found;
+    {
+      Use q(first);
+      const int rc = q.Text(1, from).Text(2, to).Step();
+      if (rc == SQLITE_DONE) continue;
+      if (rc != SQLITE_ROW) return FromSqlite(rc);
+      id = sqlite3_column_int64(*q, 0);
+      found = ColumnText(*q, 1);
+    }
+    // A deeper key whose parent is missing (a hand-edited file) is left out with it.
+    const std::string subkey = found.substr(0, found.find('\\', names));
+    if (subkey.size() == found.size()) {
+      if (LSTATUS rc = visit(id, std::string_view(subkey).substr(names)); rc != ERROR_SUCCESS) {
+        return rc;
+      }
+    }
+    ranges.emplace_back(subkey + ']', std::move(to));
+    ranges.emplace_back(subkey + '\x01', subkey + '\\');
+  }
+  return ERROR_SUCCESS;
+}
+
 LSTATUS Hive::SubkeyNames(KeyId key, std::vector<std::string>* names) {
   ReadTransaction read(*this);
   if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
-  if (LSTATUS rc = KeyExists(key); rc != ERROR_SUCCESS) return rc;
-  sqlite3_stmt* stmt = nullptr;
-  if (LSTATUS rc = Prepare(kSubkeyNames, &stmt); rc != ERROR_SUCCESS) return rc;
-  Use q(stmt);
-  return CollectNames(*q.Int(1, key), names);
+  std::string path;
+  if (LSTATUS rc = KeyPath(key, &path); rc != ERROR_SUCCESS) return rc;
+  names->clear();
+  return Subkeys(path, [names](KeyId, std::string_view name) {
+    names->emplace_back(name);
+    return ERROR_SUCCESS;
+  });
 }
 
 LSTATUS Hive::ValueNames(KeyId key, std::vector<std::string>* names) {
   ReadTransaction read(*this);
   if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
-  if (LSTATUS rc = KeyExists(key); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = KeyPath(key, nullptr); rc != ERROR_SUCCESS) return rc;
   sqlite3_stmt* stmt = nullptr;
   if (LSTATUS rc = Prepare(kValueNames, &stmt); rc != ERROR_SUCCESS) return rc;
   Use q(stmt);
   return CollectNames(*q.Int(1, key), names);
 }
 
-
 // --- Walks of a tree ----------------------------------------------------------------------
 
-// A key lies on a cycle when its chain of parents comes back to it; only then does a tree
-// below it reach a key twice (every other key has one way up, to the key).
+// In an old hive, a key lies on a cycle when its chain of parents comes back to it; only
+// then does a tree below it reach a key twice. The current tables, keyed by the path,
+// have no cycles.
 LSTATUS Hive::CheckNoCycle(KeyId key) {
+  if (!old_) return ERROR_SUCCESS;
   sqlite3_stmt* stmt = nullptr;
-  if (LSTATUS rc = Prepare(kParentOf, &stmt); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = Prepare(kOldParentOf, &stmt); rc != ERROR_SUCCESS) return rc;
   std::unordered_set<KeyId> seen;
   for (KeyId at = key;;) {
     Use q(stmt);
@@ -859,36 +1113,17 @@ LSTATUS Hive::Walk(std::string_view path, bool deep, TreeVisitor& visitor) {
   if (!SplitPath(path, &names)) return ERROR_FILE_NOT_FOUND;
   ReadTransaction read(*this);
   if (LSTATUS rc = read.Begin(); rc != ERROR_SUCCESS) return rc;
-  sqlite3_stmt* find = nullptr;
-  sqlite3_stmt* children = nullptr;
-  if (LSTATUS rc = Prepare(kFindStored, &find); rc != ERROR_SUCCESS) return rc;
-  if (LSTATUS rc = Prepare(kChildren, &children); rc != ERROR_SUCCESS) return rc;
-  if (LSTATUS rc = KeyExists(kRootKey); rc != ERROR_SUCCESS) {
-    return rc == ERROR_KEY_DELETED ? ERROR_FILE_NOT_FOUND : rc;
-  }
-  KeyId key = kRootKey;
+  KeyId key = 0;
   std::string stored;
-  for (std::string_view name : names) {
-    Use q(find);
-    const int rc = q.Int(1, key).Text(2, name).Step();
-    if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
-    if (rc != SQLITE_ROW) return FromSqlite(rc);
-    key = sqlite3_column_int64(*q, 0);
-    if (!stored.empty()) stored += '\\';
-    stored += ColumnText(*q, 1);
-  }
+  if (LSTATUS rc = FindPath(PathBelow({}, names), &key, &stored); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = CheckNoCycle(key); rc != ERROR_SUCCESS) return rc;
-  if (LSTATUS rc = visitor.Key(stored); rc != ERROR_SUCCESS) return rc;
-  if (LSTATUS rc = WalkValues(key, visitor); rc != ERROR_SUCCESS) return rc;
-  if (deep) return WalkBelow(key, stored, visitor);
-  Use q(children);
-  q.Int(1, key);
-  for (;;) {
-    const int rc = q.Step();
-    if (rc == SQLITE_DONE) return ERROR_SUCCESS;
-    if (rc != SQLITE_ROW) return FromSqlite(rc);
-    if (LSTATUS status = visitor.Subkey(ColumnText(*q, 1)); status != ERROR_SUCCESS) return status;
+  // Paths are reported without the root's leading backslash.
+  if (LSTATUS rc = visitor.Key(std::string_view(stored).substr(stored.empty() ? 0 : 1)); rc != ERROR_SUCCESS) {
+    return rc;
   }
+  if (LSTATUS rc = WalkValues(key, visitor); rc != ERROR_SUCCESS) return rc;
+  if (deep) return WalkBelow(stored, visitor);
+  return Subkeys(stored, [&visitor](KeyId, std::string_view name) { return visitor.Subkey(name); });
 }
 
 // The values in the order of creation: their numbers sorted first (a sort of integers
@@ -917,47 +1152,34 @@ LSTATUS Hive::WalkValues(KeyId key, TreeVisitor& visitor) {
   }
 }
 
-// Depth first without recursion: one frame per level holds the subkeys still to visit, and
-// `path` grows and shrinks with the walk, so that a deep tree costs no stack and no copy
-// of the path per level.
-LSTATUS Hive::WalkBelow(KeyId top, std::string& path, TreeVisitor& visitor) {
-  sqlite3_stmt* children = nullptr;
-  if (LSTATUS rc = Prepare(kChildren, &children); rc != ERROR_SUCCESS) return rc;
+// Depth first without recursion: one frame per level holds the subkeys still to visit, so
+// that a deep tree costs no stack.
+LSTATUS Hive::WalkBelow(const std::string& top, TreeVisitor& visitor) {
   struct Frame {
-    std::vector<std::pair<KeyId, std::string>> subkeys;  // in name order
+    std::vector<std::pair<KeyId, std::string>> subkeys;  // in name order, their paths
     std::size_t next = 0;                                // the next one to visit
-    std::size_t pathLength = 0;                          // the path of the frame's key
   };
   std::vector<Frame> stack;
-  auto enter = [&](KeyId key) -> LSTATUS {
+  auto enter = [&](const std::string& path) -> LSTATUS {
     Frame frame;
-    frame.pathLength = path.size();
-    Use q(children);
-    q.Int(1, key);
-    for (;;) {
-      const int rc = q.Step();
-      if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) return FromSqlite(rc);
-      frame.subkeys.emplace_back(sqlite3_column_int64(*q, 0), std::string(ColumnText(*q, 1)));
-    }
-    stack.push_back(std::move(frame));
-    return ERROR_SUCCESS;
+    const LSTATUS rc = Subkeys(path, [&](KeyId id, std::string_view name) {
+      frame.subkeys.emplace_back(id, path + '\\' + std::string(name));
+      return ERROR_SUCCESS;
+    });
+    if (rc == ERROR_SUCCESS) stack.push_back(std::move(frame));
+    return rc;
   };
   if (LSTATUS rc = enter(top); rc != ERROR_SUCCESS) return rc;
   while (!stack.empty()) {
     Frame& frame = stack.back();
-    path.resize(frame.pathLength);
     if (frame.next == frame.subkeys.size()) {
       stack.pop_back();
       continue;
     }
-    const auto& [key, name] = frame.subkeys[frame.next++];
-    const KeyId id = key;
-    if (!path.empty()) path += '\\';
-    path += name;
-    if (LSTATUS rc = visitor.Key(path); rc != ERROR_SUCCESS) return rc;
+    const auto [id, path] = std::move(frame.subkeys[frame.next++]);
+    if (LSTATUS rc = visitor.Key(std::string_view(path).substr(1)); rc != ERROR_SUCCESS) return rc;
     if (LSTATUS rc = WalkValues(id, visitor); rc != ERROR_SUCCESS) return rc;
-    if (LSTATUS rc = enter(id); rc != ERROR_SUCCESS) return rc;
+    if (LSTATUS rc = enter(path); rc != ERROR_SUCCESS) return rc;
   }
   return ERROR_SUCCESS;
 }

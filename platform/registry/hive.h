@@ -2,15 +2,19 @@
 // or writes its format.
 //
 // Layout of the file:
-//   keys(id, parent, name)            one row per key; the root (HKEY_CURRENT_USER) is id 1
-//                                     with parent 0 and an empty name; ids are never reused
-//   vals(seq, key, name, type, data)  one row per value; seq keeps the order of creation
-// Names compare with NOCASE (ASCII letters only) through the unique indexes on
-// (parent, name) and (key, name), so every lookup is one index probe per path component.
+//   tree(path, id, last)                    one row per key, keyed by its full path ("" for
+//                                           the root, HKEY_CURRENT_USER, id 1; "\A\B" for
+//                                           A\B), names spelled as created; ids are never
+//                                           reused (the root's `last` is the last one)
+//   vals(seq, key, name, type, data)        one row per value, unique by (key, name); seq
+//                                           keeps the order of creation
+// tree is a WITHOUT ROWID table; paths and names compare with NOCASE (ASCII letters only),
+// so opening a path is one probe of one index, and the keys below a key are one range.
 // The file says what it is: PRAGMA application_id holds kApplicationId and user_version
-// the schema version. A file without them is taken only when its tables are exactly the
-// ones above (as the first hives were made) or it has none; it is stamped by its next
-// write. Any other file is no hive: reads find nothing and nothing is written to it.
+// the schema version. The first hives (version 1, or unstamped with exactly their
+// tables) are read as they are and brought to these tables by their first write; a
+// file with no tables at all is taken too. Any other file is no hive: reads find nothing
+// and nothing is written to it.
 //
 // The file is opened on first use and the connection kept for the process. A missing file
 // is an empty registry: nothing opens it, nothing creates it except Create() with the
@@ -107,7 +111,7 @@ class Hive {
   // Reports the key at `path` below HKEY_CURRENT_USER and its values to `visitor`, then
   // with `deep` every key below it (depth first, subkeys in name order), otherwise the
   // names of its subkeys. One read of one snapshot, however large the tree; a tree whose
-  // keys form a cycle is ERROR_BADDB.
+  // keys form a cycle (an old hive edited by hand) is ERROR_BADDB.
   LSTATUS Walk(std::string_view path, bool deep, TreeVisitor& visitor);
 
   // While `hold` is set, the reads share one read transaction, begun by the first of them
@@ -134,15 +138,25 @@ class Hive {
   void Disconnect();
   LSTATUS Prepare(Sql sql, sqlite3_stmt** out);
   LSTATUS Exec(const char* sql);
-  LSTATUS KeyExists(KeyId key);
+  LSTATUS UseOldTables();
+  bool HeaderStale(std::int64_t cookie, bool again);
+  LSTATUS Verify();
+  LSTATUS FollowOldHive(std::int64_t cookie);
+  LSTATUS MigrateOldHive();
+  LSTATUS Stamp();
+  LSTATUS KeyPath(KeyId key, std::string* path);
+  LSTATUS FindPath(std::string_view path, KeyId* key, std::string* stored);
+  LSTATUS Subkeys(const std::string& path,
+                  const std::function<LSTATUS(KeyId, std::string_view)>& visit);
   LSTATUS CheckNoCycle(KeyId key);
   LSTATUS WalkValues(KeyId key, TreeVisitor& visitor);
-  LSTATUS WalkBelow(KeyId top, std::string& path, TreeVisitor& visitor);
+  LSTATUS WalkBelow(const std::string& top, TreeVisitor& visitor);
   LSTATUS StartOuter();
   void EndHeldRead();
   LSTATUS BeginWrite();
   LSTATUS EndWrite(LSTATUS result);
   void ForgetSchema();
+  void ForgetTables();
 
   std::optional<std::string> override_;  // the test's hive file, when one is set
   std::string path_;                     // the file of the open connection
@@ -151,6 +165,11 @@ class Hive {
   bool readOnly_ = false;                // the hive cannot be written
   bool hasSchema_ = false;               // the tables are known to exist
   bool stamped_ = false;                 // the file carries our identity
+  bool old_ = false;                     // a hive of the first tables, read as it is
+  std::int64_t oldCookie_ = -1;          // its schema's version when last looked at
+  bool migrated_ = false;                // the open transaction copied an old hive
+  std::int64_t headerCookie_ = 0;        // the schema's version in the header, unlocked
+  bool verified_ = false;                // ... and a lock has seen the same
   std::string problem_;                  // see Problem()
   std::vector<sqlite3_stmt*> stmts_;     // prepared statements, by Sql, made on first use
   int writeDepth_ = 0;                   // nesting of BeginWrite() calls
@@ -158,6 +177,12 @@ class Hive {
   bool outerActive_ = false;             // ... and its BEGIN has run
   bool holdReads_ = false;               // see HoldReads()
   bool heldRead_ = false;                // the held read transaction has begun
+  std::uint64_t snapshot_ = 0;           // bumped by every transaction's start and end
+  struct {
+    KeyId id = 0;
+    std::string path;
+    std::uint64_t snapshot = 0;
+  } found_;                              // the key FindPath() found last, and when
   std::uint64_t generation_ = 0;         // bumped by UsePath()
   std::uint64_t writes_ = 0;             // writes made by this process
 };

@@ -178,15 +178,14 @@ class Bench:
 
 # ---- The hive's tables, read directly ----
 
+def stored(path):
+    """A key's path as the hive's tree keys it: a backslash before each name."""
+    return "".join("\\" + name for name in path.split("\\")) if path else ""
+
+
 def find_key(con, path):
-    key = 1
-    for name in path.split("\\") if path else []:
-        row = con.execute("SELECT id FROM keys WHERE parent = ? AND name = ?",
-                          (key, name)).fetchone()
-        if row is None:
-            return None
-        key = row[0]
-    return key
+    row = con.execute("SELECT id FROM tree WHERE path = ?", (stored(path),)).fetchone()
+    return None if row is None else row[0]
 
 
 def values_of(con, key):
@@ -196,16 +195,12 @@ def values_of(con, key):
 
 def read_tree(con, path):
     """{path: [(name, type, data), ...]} for the key and every key below it."""
+    top = stored(path)
     tree = {}
-    key = find_key(con, path)
-    if key is None:
-        return tree
-
-    def walk(key, path):
-        tree[path] = values_of(con, key)
-        for child, name in con.execute("SELECT id, name FROM keys WHERE parent = ?", (key,)):
-            walk(child, path + "\\" + name)
-    walk(key, path)
+    rows = con.execute("SELECT id, path FROM tree WHERE path = ? OR (path >= ? AND path < ?)",
+                       (top, top + "\\", top + "]")).fetchall()
+    for key, below in rows:
+        tree[path + below[len(top):]] = values_of(con, key)
     return tree
 
 

@@ -189,8 +189,8 @@ TEST_F(Hostile, KeysAndValuesMissing) {
 }
 
 // Hive files that are not what they claim: another program's database and a text file are
-// a missing registry to vek, a 16 MiB State is no switch that is on, and keys edited into a
-// cycle do not stop the lookups. Each run ends silently, and the first three leave the
+// a missing registry to vek, a 16 MiB State is no switch that is on, and keys whose parent
+// was deleted by hand do not stop the lookups. Each run ends silently, and the first three leave the
 // file byte for byte as it was.
 TEST_F(Hostile, HiveFilesThatAreNotWhatTheyClaim) {
   const auto edit = [&](const char* sql) {
@@ -205,12 +205,11 @@ TEST_F(Hostile, HiveFilesThatAreNotWhatTheyClaim) {
     const char* text;    // or the file's whole text, instead of the settings
     bool unchanged;      // the file stays byte for byte
   } cases[] = {
-      {"another program's database", "DROP TABLE vals; DROP TABLE keys; CREATE TABLE notes(x);"
+      {"another program's database", "DROP TABLE vals; DROP TABLE tree; CREATE TABLE notes(x);"
                                      " PRAGMA application_id = 0; PRAGMA user_version = 0;", nullptr, true},
       {"a text file", "", "State=1\n", true},
       {"a 16 MiB State", "UPDATE vals SET data = zeroblob(16 << 20) WHERE name = 'State';", nullptr, true},
-      {"keys in a cycle", "UPDATE keys SET parent = (SELECT id FROM keys WHERE name = 'Software') WHERE id = 1;",
-       nullptr, false},
+      {"keys cut off from their parent", "DELETE FROM tree WHERE path = '\\Software';", nullptr, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

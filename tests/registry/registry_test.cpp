@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <fstream>
 #include <thread>
 
+#include "old_hive.h"
 #include "alloc_failure.h"
+#include "system_call_faults.h"
 #include "registry/testing.h"
 #include "registry/transaction.h"
 
@@ -33,6 +38,15 @@ HKEY Open(const char* path, REGSAM access, LONG* rc = nullptr) {
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs `sql` on the SQLite file at `path` through a connection of the test's own.
+int RunSql(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open(path.c_str(), &db);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return rc;
 }
 
 class RegistryTest : public ::testing::Test {
@@ -349,13 +363,7 @@ TEST_F(RegistryTest, SizeIsLearnedWithoutReadingTheData) {
 // and its next write stamps it and keeps its data.
 TEST_F(RegistryTest, FilesThatAreNotHivesAreMissing) {
   const std::string other = hive_.folder() + "/other.sqlite3";
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE keys(id, parent, name); INSERT INTO keys VALUES(1, 0, '');",
-                           nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-  }
+  ASSERT_EQ(RunSql(other, "CREATE TABLE keys(id, parent, name); INSERT INTO keys VALUES(1, 0, '');"), SQLITE_OK);
   const std::string before = FileBytes(other);
   UseHive(other);
   LONG rc = 0;
@@ -405,18 +413,19 @@ TEST_F(RegistryTest, LimitsAndCycles) {
             ERROR_INVALID_PARAMETER);
   RegCloseKey(half);
 
-  // The root edited below one of its own keys: that key lies on a cycle.
-  ASSERT_EQ(SetDword("Reach\\Inner", "v", 1), ERROR_SUCCESS);
-  ASSERT_EQ(SetDword("Other", "v", 1), ERROR_SUCCESS);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(hive_.path().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "UPDATE keys SET parent = (SELECT id FROM keys WHERE name = 'Reach') WHERE id = 1",
-                         nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
-  UseHive(hive_.path());
+  // A hive of the first tables with the root edited below one of its own keys: that key
+  // lies on a cycle. (The current tables, keyed by the path, have none.)
+  const std::string old = hive_.folder() + "/old.sqlite3";
+  ASSERT_EQ(RunSql(old, std::string(vek::testing::kOldHiveSchema) +
+                            "INSERT INTO keys(id, parent, name) VALUES(2, 1, 'Reach'), (3, 2, 'Inner'), (4, 1, 'Other');"
+                            "INSERT INTO vals(key, name, type, data) VALUES(3, 'v', 4, x'01000000'), (4, 'v', 4, x'01000000');"
+                            "UPDATE keys SET parent = 2 WHERE id = 1;"),
+            SQLITE_OK);
+  UseHive(old);
   EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Reach"), ERROR_BADDB);
   EXPECT_EQ(GetValue("Reach\\Inner", "v"), std::vector<BYTE>({1, 0, 0, 0}));
   EXPECT_EQ(GetValue("Other", "v"), std::vector<BYTE>({1, 0, 0, 0}));
+  UseHive(hive_.path());
 }
 
 // Memory that runs out anywhere in a Reg* call, in the layer's own allocations or in
@@ -464,6 +473,117 @@ TEST_F(RegistryTest, OutOfMemoryIsAStatus) {
       RegDeleteTreeA(HKEY_CURRENT_USER, "Software");
     }
     EXPECT_TRUE(finished);
+  }
+}
+
+// Everything the Reg* functions show of the tree at `path`: keys as spelled, values in
+// order with their types and bytes.
+std::string Dump(const std::string& path) {
+  HKEY key = Open(path.c_str(), KEY_READ);
+  if (!key) return "(missing " + path + ")";
+  std::string out = "[" + path + "]\n";
+  char name[256];
+  BYTE data[64];
+  for (DWORD i = 0;; ++i) {
+    DWORD chars = sizeof name;
+    DWORD size = sizeof data;
+    DWORD type = 0;
+    if (RegEnumValueA(key, i, name, &chars, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+    out += std::string(name, chars) + " " + std::to_string(type) + " " +
+           std::string(reinterpret_cast<char*>(data), size) + "\n";
+  }
+  std::vector<std::string> subkeys;
+  for (DWORD i = 0;; ++i) {
+    DWORD chars = sizeof name;
+    if (RegEnumKeyExA(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    subkeys.emplace_back(name, chars);
+  }
+  RegCloseKey(key);
+  for (const std::string& subkey : subkeys) out += Dump(path.empty() ? subkey : path + "\\" + subkey);
+  return out;
+}
+
+// A hive of the first tables is read as it is, and its first write brings it to the
+// current tables in the write's own transaction: every key with its spelling, every value
+// in its order with its type and data, empty keys, and ids never handed out again; a
+// process that read the old tables follows. A write cut short at any of its file writes (the process gone with the hive as it left
+// it) leaves the old hive or the new one, never a part of each.
+TEST_F(RegistryTest, OldHivesAreCopiedExactlyByTheirFirstWrite) {
+  using namespace std::string_literals;
+  const std::string old = hive_.folder() + "/old.sqlite3";
+  const std::string tables =
+      std::string(vek::testing::kOldHiveSchema) +
+      "INSERT INTO keys(id, parent, name) VALUES(2, 1, 'Software'), (3, 2, 'MiXed'), (4, 1, 'Empty'),"
+      " (5, 3, 'a!'), (6, 3, 'a'), (7, 6, 'Deep');"
+      "INSERT INTO vals(key, name, type, data) VALUES(3, 'Zed', 1, x'7a'), (6, 'v', 3, x''),"
+      " (3, 'Alpha', 4, x'07000000'), (7, 'w', 3, x'0102'), (3, 'mid', 3, x'6d');"
+      "UPDATE sqlite_sequence SET seq = 40 WHERE name = 'keys';";
+  ASSERT_EQ(RunSql(old, tables), SQLITE_OK);
+  const std::string before = FileBytes(old);
+  UseHive(old);
+  const std::string shown = Dump("");
+  EXPECT_EQ(shown,
+            "[]\n[Empty]\n[Software]\n[Software\\MiXed]\nZed 1 z\nAlpha 4 \x07\x00\x00\x00\nmid 3 m\n"
+            "[Software\\MiXed\\a]\nv 3 \n[Software\\MiXed\\a\\Deep]\nw 3 \x01\x02\n[Software\\MiXed\\a!]\n"s);
+  EXPECT_TRUE(FileBytes(old) == before) << "a read changed the file";
+
+  // The write comes from another process; this one, still reading the old tables, sees
+  // the copy on its next read.
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    UseHive(old);
+    _exit(MakeKey("New") == ERROR_SUCCESS ? 0 : 1);
+  }
+  int exited = 0;
+  ASSERT_EQ(waitpid(writer, &exited, 0), writer);
+  ASSERT_TRUE(WIFEXITED(exited) && WEXITSTATUS(exited) == 0);
+  EXPECT_EQ(Dump("New"), "[New]\n");
+  EXPECT_EQ(Dump("Software"), shown.substr(shown.find("[Software]")));
+  EXPECT_EQ(Dump("Empty"), "[Empty]\n");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(old.c_str(), &db), SQLITE_OK);
+  const auto number = [db](const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    std::int64_t value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+      value = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    return value;
+  };
+  EXPECT_EQ(number("PRAGMA user_version"), 2);
+  EXPECT_EQ(number("SELECT count(*) FROM sqlite_master WHERE name = 'keys'"), 0);
+  EXPECT_EQ(number("SELECT id FROM tree WHERE path = '\\new'"), 41);
+  sqlite3_close(db);
+
+  // The same first write, its process ended at each of its file writes in turn (every
+  // write from there on fails, as nothing more reaches the disk).
+  const std::string migrated = Dump("");
+  UseHive(hive_.path());
+  bool completed = false;
+  for (std::uint64_t skip = 0; !completed; ++skip) {
+    SCOPED_TRACE(skip);
+    ASSERT_LT(skip, 1000u) << "the write never completed";
+    std::filesystem::remove(old);
+    std::filesystem::remove(old + "-journal");
+    ASSERT_EQ(RunSql(old, tables), SQLITE_OK);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      UseHive(old);
+      vek::testing::FailingCalls failing({.call = "pwrite", .error = EIO, .skip = skip});
+      const LONG rc = MakeKey("New");
+      _exit(rc == ERROR_SUCCESS && failing.Faults() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    completed = WEXITSTATUS(status) == 0;
+    UseHive(old);
+    const std::string after = Dump("");
+    EXPECT_TRUE(after == shown || after == migrated) << after;
+    UseHive(hive_.path());
   }
 }
 

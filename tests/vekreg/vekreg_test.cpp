@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "old_hive.h"
+
 namespace vek::testing {
 namespace {
 
@@ -82,23 +84,10 @@ class VekRegTest : public ::testing::Test {
   fs::path hive_;  // the hive file in it
 };
 
-// The tables of a hive as vek-reg made them before hives were stamped.
-constexpr const char* kUnstampedSchema =
-    "CREATE TABLE IF NOT EXISTS keys("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " parent INTEGER NOT NULL,"
-    " name TEXT NOT NULL COLLATE NOCASE,"
-    " UNIQUE(parent, name));"
-    "CREATE TABLE IF NOT EXISTS vals("
-    " seq INTEGER PRIMARY KEY,"
-    " key INTEGER NOT NULL,"
-    " name TEXT NOT NULL COLLATE NOCASE,"
-    " type INTEGER NOT NULL,"
-    " data BLOB NOT NULL,"
-    " UNIQUE(key, name));"
-    "INSERT OR IGNORE INTO keys(id, parent, name) VALUES(1, 0, '');"
-    "INSERT INTO keys(id, parent, name) VALUES(2, 1, 'Kept');"
-    "INSERT INTO vals(key, name, type, data) VALUES(2, 'v', 4, x'07000000');";
+// A hive as vek-reg made them before hives were stamped, with one key and its value.
+const std::string kUnstampedSchema = std::string(kOldHiveSchema) +
+                                     "INSERT INTO keys(id, parent, name) VALUES(2, 1, 'Kept');"
+                                     "INSERT INTO vals(key, name, type, data) VALUES(2, 'v', 4, x'07000000');";
 
 // Runs `sql` on the SQLite file at `path` through a connection of the test's own.
 void Sql(const fs::path& path, const std::string& sql) {
@@ -451,7 +440,7 @@ TEST_F(VekRegTest, OnlyHivesAreReadOrWritten) {
   EXPECT_EQ(Pragma(old, "application_id"), 0);
   ASSERT_EQ(Run({"add", "HKCU\\Kept", "/v", "w", "/d", "x"}, old).code, 0);
   EXPECT_EQ(Pragma(old, "application_id"), 0x56656B52);
-  EXPECT_EQ(Pragma(old, "user_version"), 1);
+  EXPECT_EQ(Pragma(old, "user_version"), 2);
   EXPECT_EQ(Run({"query", "HKCU\\Kept"}, old).out,
             "\nHKEY_CURRENT_USER\\Kept\n    v    REG_DWORD    0x7\n    w    REG_SZ    x\n");
 }
