@@ -382,8 +382,8 @@ class Hive::ReadTransaction {
         hive_.Disconnect();
         continue;
       }
-      if (hive_.holdReads_) {
-        hive_.heldRead_ = true;
+      if (hive_.hold_reads_) {
+        hive_.held_read_ = true;
       } else {
         end_ = end;
       }
@@ -407,7 +407,7 @@ Hive& Hive::Get() {
 
 void Hive::UsePath(std::optional<std::string> path, bool synced) {
   Disconnect();
-  holdReads_ = false;
+  hold_reads_ = false;
   override_ = std::move(path);
   synced_ = synced;
   ++generation_;
@@ -418,14 +418,14 @@ void Hive::Disconnect() {
   stmts_.clear();
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
-  hasSchema_ = false;
+  has_schema_ = false;
   old_ = false;
   migrated_ = false;
   verified_ = false;
   ++snapshot_;
-  writeDepth_ = 0;
-  outerActive_ = false;
-  heldRead_ = false;
+  write_depth_ = 0;
+  outer_active_ = false;
+  held_read_ = false;
 }
 
 LSTATUS Hive::Connect() {
@@ -442,11 +442,11 @@ LSTATUS Hive::Connect() {
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_BADDB, "is a directory, not a hive file");
   if (!S_ISREG(st.st_mode)) return Fail(ERROR_BADDB, "is not a regular file");
   // The owner's write bit decides, also for root, whom the kernel would let write anyway.
-  readOnly_ = (st.st_mode & S_IWUSR) == 0;
+  read_only_ = (st.st_mode & S_IWUSR) == 0;
   // A relative name gets "./" so that it can never be taken for a URI.
   const std::string name = path_[0] == '/' ? path_ : "./" + path_;
   const int flags =
-      (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+      (read_only_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   // Only possible before SQLite's first use; later calls change nothing. The layer keeps no
   // memory statistics, which makes each allocation cheaper. The page cache takes memory
   // page by page instead of a bulk allocation of 20 pages that a run reading four or five
@@ -479,7 +479,7 @@ LSTATUS Hive::Connect() {
   }
   // SQLite falls back to reading when the file cannot be opened for writing (a read-only
   // file system, a file of another user).
-  if (sqlite3_db_readonly(db, "main") == 1) readOnly_ = true;
+  if (sqlite3_db_readonly(db, "main") == 1) read_only_ = true;
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   db_ = db;
   if (!synced_) Exec("PRAGMA synchronous = OFF");
@@ -511,7 +511,7 @@ LSTATUS Hive::Connect() {
 // (`size` 0) is a blank hive; a file with SQLite's header but neither number is
 // kUnstamped, for its tables to decide.
 LSTATUS Hive::ReadHeader(sqlite3* db, std::int64_t size, Identity* identity) {
-  headerCookie_ = 0;
+  header_cookie_ = 0;
   if (size == 0) {
     *identity = Identity::kBlank;
     return ERROR_SUCCESS;
@@ -531,7 +531,7 @@ LSTATUS Hive::ReadHeader(sqlite3* db, std::int64_t size, Identity* identity) {
     return static_cast<std::uint32_t>(header[at]) << 24 | header[at + 1] << 16 |
            header[at + 2] << 8 | header[at + 3];
   };
-  headerCookie_ = number(kSchemaCookieAt);
+  header_cookie_ = number(kSchemaCookieAt);
   if (std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) != 0) {
     *identity = Identity::kForeign;
   } else if (number(kApplicationIdAt) == static_cast<std::uint32_t>(kApplicationId)) {
@@ -550,7 +550,7 @@ LSTATUS Hive::ReadHeader(sqlite3* db, std::int64_t size, Identity* identity) {
 // An old hive is read as it is until its first write.
 LSTATUS Hive::UseOldTables() {
   old_ = true;
-  oldCookie_ = -1;
+  old_cookie_ = -1;
   return ERROR_SUCCESS;
 }
 
@@ -559,22 +559,22 @@ LSTATUS Hive::UseOldTables() {
 // not taken for what the file is. (On a second look it is: the file changed between.)
 bool Hive::HeaderStale(std::int64_t cookie, bool again) {
   if (verified_) return false;
-  verified_ = again || cookie == headerCookie_;
+  verified_ = again || cookie == header_cookie_;
   return !verified_;
 }
 
 // A write begins with a read of its own when no read has checked the header yet.
 LSTATUS Hive::Verify() {
   if (verified_) return ERROR_SUCCESS;
-  const bool outer = std::exchange(outerWanted_, false);
-  const bool hold = std::exchange(holdReads_, false);
+  const bool outer = std::exchange(outer_wanted_, false);
+  const bool hold = std::exchange(hold_reads_, false);
   LSTATUS rc = ERROR_SUCCESS;
   {
     ReadTransaction look(*this);
     rc = look.Begin();
   }
-  outerWanted_ = outer;
-  holdReads_ = hold;
+  outer_wanted_ = outer;
+  hold_reads_ = hold;
   return rc;
 }
 
@@ -582,8 +582,8 @@ LSTATUS Hive::Verify() {
 // looked; a change of the schema's version says when to look again. Called with the
 // file's lock held.
 LSTATUS Hive::FollowOldHive(std::int64_t cookie) {
-  if (cookie == oldCookie_) return ERROR_SUCCESS;
-  oldCookie_ = cookie;
+  if (cookie == old_cookie_) return ERROR_SUCCESS;
+  old_cookie_ = cookie;
   sqlite3_stmt* stmt = nullptr;
   if (LSTATUS rc = Prepare(kUserVersion, &stmt); rc != ERROR_SUCCESS) return rc;
   std::int64_t version = 0;
@@ -641,9 +641,9 @@ LSTATUS Hive::MakeHive() {
   }
   const int fd = os::Open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) {
-    const bool modeSet = os::Fchmod(fd, 0600) == 0;
+    const bool mode_set = os::Fchmod(fd, 0600) == 0;
     os::Close(fd);
-    if (!modeSet) return FromErrno(errno);
+    if (!mode_set) return FromErrno(errno);
   } else if (errno != EEXIST) {
     return FromErrno(errno);
   }
@@ -656,10 +656,10 @@ LSTATUS Hive::Prepare(Sql sql, sqlite3_stmt** out) {
   if (!stmts_[sql]) {
     // An old hive's statements that read `tree` read the walk of its keys instead.
     const char* text = kSqlText[sql];
-    std::string oldText;
+    std::string old_text;
     if (old_ && std::strstr(text, "FROM tree")) {
-      oldText = std::string(kOldTree) + text;
-      text = oldText.c_str();
+      old_text = std::string(kOldTree) + text;
+      text = old_text.c_str();
     }
     const int rc =
         sqlite3_prepare_v3(db_, text, -1, SQLITE_PREPARE_PERSISTENT, &stmts_[sql], nullptr);
@@ -680,7 +680,7 @@ LSTATUS Hive::Exec(const char* sql) {
 
 LSTATUS Hive::CheckWritable() {
   if (LSTATUS rc = Connect(); rc != ERROR_SUCCESS) return rc;
-  return readOnly_ ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+  return read_only_ ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
 
 // A write starts the transaction (or, inside one, a savepoint) and stamps a file that is
@@ -690,11 +690,11 @@ LSTATUS Hive::BeginWrite() {
   if (LSTATUS rc = Verify(); rc != ERROR_SUCCESS) return rc;
   EndHeldRead();
   if (LSTATUS rc = StartOuter(); rc != ERROR_SUCCESS) return rc;
-  const bool top = writeDepth_ == 0 && !outerActive_;
+  const bool top = write_depth_ == 0 && !outer_active_;
   sqlite3_stmt* begin = nullptr;
   if (LSTATUS rc = Prepare(top ? kBeginWrite : kSavepoint, &begin); rc != ERROR_SUCCESS) return rc;
   if (int rc = Use(begin).Step(); rc != SQLITE_DONE) return FromSqlite(rc);
-  ++writeDepth_;
+  ++write_depth_;
   ++snapshot_;
   LSTATUS rc = top ? MigrateOldHive() : ERROR_SUCCESS;
   if (rc == ERROR_SUCCESS && !stamped_) rc = Stamp();
@@ -710,9 +710,9 @@ LSTATUS Hive::Stamp() {
 }
 
 LSTATUS Hive::EndWrite(LSTATUS result) {
-  --writeDepth_;
+  --write_depth_;
   ++snapshot_;
-  const bool top = writeDepth_ == 0 && !outerActive_;
+  const bool top = write_depth_ == 0 && !outer_active_;
   if (result == ERROR_SUCCESS) {
     sqlite3_stmt* end = nullptr;
     result = Prepare(top ? kEndRead : kRelease, &end);
@@ -748,7 +748,7 @@ void Hive::ForgetSchema() {
     sqlite3_finalize(stmt);
     stmt = nullptr;
   }
-  hasSchema_ = false;
+  has_schema_ = false;
   stamped_ = false;
 }
 
@@ -762,37 +762,37 @@ void Hive::ForgetTables() {
 }
 
 void Hive::HoldReads(bool hold) {
-  holdReads_ = hold;
+  hold_reads_ = hold;
   if (!hold) EndHeldRead();
 }
 
 // A write begins a transaction of its own; the snapshot it would otherwise extend could
 // not take the write lock while another process's write waits for the snapshot to end.
 void Hive::EndHeldRead() {
-  if (!heldRead_) return;
-  heldRead_ = false;
+  if (!held_read_) return;
+  held_read_ = false;
   if (db_ && !sqlite3_get_autocommit(db_)) Exec("COMMIT");
 }
 
-void Hive::BeginOuter() { outerWanted_ = true; }
+void Hive::BeginOuter() { outer_wanted_ = true; }
 
 // The outer transaction takes the write lock before its first statement, a read as much
 // as a write: what it reads (a key to delete, a key that is missing) then cannot change
 // under it before it writes, as another process's commit would otherwise let happen.
 LSTATUS Hive::StartOuter() {
-  if (!outerWanted_ || outerActive_ || readOnly_) return ERROR_SUCCESS;
+  if (!outer_wanted_ || outer_active_ || read_only_) return ERROR_SUCCESS;
   if (LSTATUS rc = Verify(); rc != ERROR_SUCCESS) return rc;
   EndHeldRead();
   if (LSTATUS rc = Exec("BEGIN IMMEDIATE"); rc != ERROR_SUCCESS) return rc;
-  outerActive_ = true;
+  outer_active_ = true;
   ++snapshot_;
   return MigrateOldHive();
 }
 
 LSTATUS Hive::CommitOuter() {
-  outerWanted_ = false;
-  if (!outerActive_) return ERROR_SUCCESS;
-  outerActive_ = false;
+  outer_wanted_ = false;
+  if (!outer_active_) return ERROR_SUCCESS;
+  outer_active_ = false;
   if (LSTATUS rc = Exec("COMMIT"); rc != ERROR_SUCCESS) {
     RollbackOuter();
     return rc;
@@ -802,13 +802,13 @@ LSTATUS Hive::CommitOuter() {
 }
 
 void Hive::RollbackOuter() {
-  outerWanted_ = false;
+  outer_wanted_ = false;
   if (db_ && !sqlite3_get_autocommit(db_)) {
     Exec("ROLLBACK");
     ForgetSchema();
   }
-  outerActive_ = false;
-  heldRead_ = false;
+  outer_active_ = false;
+  held_read_ = false;
   ++writes_;
 }
 
@@ -874,30 +874,30 @@ LSTATUS Hive::Find(KeyId from, std::string_view path, KeyId* out, std::size_t* l
   return FindPath(PathBelow(std::move(base), names), out, nullptr);
 }
 
-LSTATUS Hive::Create(KeyId from, std::size_t fromLevels, std::string_view path, KeyId* out,
+LSTATUS Hive::Create(KeyId from, std::size_t from_levels, std::string_view path, KeyId* out,
                      std::size_t* levels, bool* created) {
   std::vector<std::string_view> names;
   if (!SplitPath(path, &names)) return ERROR_INVALID_PARAMETER;
   for (std::string_view name : names) {
     if (NameProblem(name, true)) return ERROR_INVALID_PARAMETER;
   }
-  if (DepthProblem(fromLevels + names.size())) return ERROR_INVALID_PARAMETER;
+  if (DepthProblem(from_levels + names.size())) return ERROR_INVALID_PARAMETER;
   *levels = names.size();
   if (LSTATUS rc = MakeHive(); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = BeginWrite(); rc != ERROR_SUCCESS) return rc;
   LSTATUS result = ERROR_SUCCESS;
-  if (!hasSchema_) {
+  if (!has_schema_) {
     result = Exec(kSchema);
-    hasSchema_ = result == ERROR_SUCCESS;
+    has_schema_ = result == ERROR_SUCCESS;
   }
   *created = false;
   // Each missing key is made below its parent's path as stored, so that every name in a
   // path keeps the spelling of its key.
   std::string stored;
   if (result == ERROR_SUCCESS) result = KeyPath(from, &stored);
-  sqlite3_stmt* newId = nullptr;
+  sqlite3_stmt* new_id = nullptr;
   sqlite3_stmt* insert = nullptr;
-  if (result == ERROR_SUCCESS) result = Prepare(kNewId, &newId);
+  if (result == ERROR_SUCCESS) result = Prepare(kNewId, &new_id);
   if (result == ERROR_SUCCESS) result = Prepare(kInsertKey, &insert);
   KeyId key = from;
   for (std::size_t i = 0; result == ERROR_SUCCESS && i < names.size(); ++i) {
@@ -906,7 +906,7 @@ LSTATUS Hive::Create(KeyId from, std::size_t fromLevels, std::string_view path, 
     result = FindPath(below, &key, &stored);
     if (result != ERROR_FILE_NOT_FOUND) continue;
     {
-      Use q(newId);
+      Use q(new_id);
       const int rc = q.Step();
       if (rc != SQLITE_ROW) {
         result = FromSqlite(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
@@ -984,7 +984,7 @@ LSTATUS Hive::DeleteValue(KeyId key, std::string_view name) {
   return EndWrite(result);
 }
 
-LSTATUS Hive::DeleteTree(KeyId key, bool keepKey) {
+LSTATUS Hive::DeleteTree(KeyId key, bool keep_key) {
   if (LSTATUS rc = BeginWrite(); rc != ERROR_SUCCESS) return rc;
   std::string path;
   sqlite3_stmt* values = nullptr;
@@ -1005,7 +1005,7 @@ LSTATUS Hive::DeleteTree(KeyId key, bool keepKey) {
   } steps[] = {{values, below, past, true},
                {keys, below, past, true},
                {values, path, alone, true},
-               {keys, path, alone, !keepKey && key != kRootKey}};
+               {keys, path, alone, !keep_key && key != kRootKey}};
   for (const auto& step : steps) {
     if (result != ERROR_SUCCESS || !step.wanted) continue;
     Use q(step.stmt);

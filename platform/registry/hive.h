@@ -89,9 +89,9 @@ class Hive {
   // number of names in it.
   LSTATUS Find(KeyId from, std::string_view path, KeyId* out, std::size_t* levels);
   // As Find, creating the missing keys (and, when it is missing, the hive itself); `from`
-  // lies `fromLevels` below HKEY_CURRENT_USER. Names past the limits (limits.h) are
+  // lies `from_levels` below HKEY_CURRENT_USER. Names past the limits (limits.h) are
   // ERROR_INVALID_PARAMETER.
-  LSTATUS Create(KeyId from, std::size_t fromLevels, std::string_view path, KeyId* out,
+  LSTATUS Create(KeyId from, std::size_t from_levels, std::string_view path, KeyId* out,
                  std::size_t* levels, bool* created);
 
   // Calls `use` with the value's type and size, and with its bytes (valid during the call
@@ -100,8 +100,8 @@ class Hive {
                     const std::function<void(DWORD type, std::size_t size, const BYTE* data)>& use);
   LSTATUS WriteValue(KeyId key, std::string_view name, DWORD type, std::span<const BYTE> data);
   LSTATUS DeleteValue(KeyId key, std::string_view name);
-  // Deletes the key's subkeys and values, and the key itself unless `keepKey`.
-  LSTATUS DeleteTree(KeyId key, bool keepKey);
+  // Deletes the key's subkeys and values, and the key itself unless `keep_key`.
+  LSTATUS DeleteTree(KeyId key, bool keep_key);
 
   // Names of the subkeys (without regard to case, in order) and of the values (in the
   // order they were created).
@@ -162,21 +162,21 @@ class Hive {
   std::string path_;                     // the file of the open connection
   sqlite3* db_ = nullptr;                // the connection, or null before first use
   bool synced_ = true;                   // commits are synced (see UsePath())
-  bool readOnly_ = false;                // the hive cannot be written
-  bool hasSchema_ = false;               // the tables are known to exist
+  bool read_only_ = false;                // the hive cannot be written
+  bool has_schema_ = false;               // the tables are known to exist
   bool stamped_ = false;                 // the file carries our identity
   bool old_ = false;                     // a hive of the first tables, read as it is
-  std::int64_t oldCookie_ = -1;          // its schema's version when last looked at
+  std::int64_t old_cookie_ = -1;          // its schema's version when last looked at
   bool migrated_ = false;                // the open transaction copied an old hive
-  std::int64_t headerCookie_ = 0;        // the schema's version in the header, unlocked
+  std::int64_t header_cookie_ = 0;        // the schema's version in the header, unlocked
   bool verified_ = false;                // ... and a lock has seen the same
   std::string problem_;                  // see Problem()
   std::vector<sqlite3_stmt*> stmts_;     // prepared statements, by Sql, made on first use
-  int writeDepth_ = 0;                   // nesting of BeginWrite() calls
-  bool outerWanted_ = false;             // a Transaction is open
-  bool outerActive_ = false;             // ... and its BEGIN has run
-  bool holdReads_ = false;               // see HoldReads()
-  bool heldRead_ = false;                // the held read transaction has begun
+  int write_depth_ = 0;                   // nesting of BeginWrite() calls
+  bool outer_wanted_ = false;             // a Transaction is open
+  bool outer_active_ = false;             // ... and its BEGIN has run
+  bool hold_reads_ = false;               // see HoldReads()
+  bool held_read_ = false;                // the held read transaction has begun
   std::uint64_t snapshot_ = 0;           // bumped by every transaction's start and end
   struct {
     KeyId id = 0;

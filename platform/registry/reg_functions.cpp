@@ -32,9 +32,9 @@ struct Key {
   std::size_t levels = 0;                 // how far below HKEY_CURRENT_USER it lies
   std::string path;                       // below HKEY_CURRENT_USER, as callers spelled it
   std::vector<std::string> subkeys;       // enumeration snapshot of the subkey names
-  std::uint64_t subkeysAt = ~0ull;        // Hive::WriteCount when it was taken
+  std::uint64_t subkeys_at = ~0ull;        // Hive::WriteCount when it was taken
   std::vector<std::string> values;        // enumeration snapshot of the value names
-  std::uint64_t valuesAt = ~0ull;         // Hive::WriteCount when it was taken
+  std::uint64_t values_at = ~0ull;         // Hive::WriteCount when it was taken
 };
 
 HandleTable<Key>& Keys() {
@@ -145,8 +145,8 @@ LSTATUS ReadInto(const Key& key, std::string_view name, LPDWORD type, LPBYTE dat
   const std::size_t room = data && size ? *size : 0;
   LSTATUS copied = ERROR_SUCCESS;
   const LSTATUS found = Hive::Get().ReadValue(
-      key.id, name, room, [&](DWORD storedType, std::size_t stored, const BYTE* bytes) {
-        if (type) *type = storedType;
+      key.id, name, room, [&](DWORD stored_type, std::size_t stored, const BYTE* bytes) {
+        if (type) *type = stored_type;
         if (!size) return;
         if (data && !bytes) {
           copied = ERROR_MORE_DATA;
@@ -160,16 +160,16 @@ LSTATUS ReadInto(const Key& key, std::string_view name, LPDWORD type, LPBYTE dat
 
 // --- Each call, its arguments checked -----------------------------------------------------
 
-LSTATUS OpenKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out) {
+LSTATUS OpenKey(HKEY parent_handle, LPCSTR sub_key, REGSAM access, PHKEY out) {
   if (!out) return ERROR_INVALID_PARAMETER;
   const ReadsHeld held;
   *out = nullptr;
   Key* parent = nullptr;
-  if (LSTATUS rc = Resolve(parentHandle, &parent); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = Resolve(parent_handle, &parent); rc != ERROR_SUCCESS) return rc;
   Hive& hive = Hive::Get();
   KeyId id = 0;
   std::size_t levels = 0;
-  if (LSTATUS rc = hive.Find(parent->id, NameOf(subKey), &id, &levels); rc != ERROR_SUCCESS) {
+  if (LSTATUS rc = hive.Find(parent->id, NameOf(sub_key), &id, &levels); rc != ERROR_SUCCESS) {
     return rc;
   }
   if (access & kWriteRights) {
@@ -180,23 +180,23 @@ LSTATUS OpenKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out) {
   key->access = access;
   key->generation = hive.Generation();
   key->levels = parent->levels + levels;
-  key->path = ChildPath(*parent, NameOf(subKey));
+  key->path = ChildPath(*parent, NameOf(sub_key));
   *out = ToHandle<HKEY>(Keys().Add(std::move(key)));
   return ERROR_SUCCESS;
 }
 
-LSTATUS CreateKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out,
+LSTATUS CreateKey(HKEY parent_handle, LPCSTR sub_key, REGSAM access, PHKEY out,
                   LPDWORD disposition) {
-  if (!out || !subKey) return ERROR_INVALID_PARAMETER;
+  if (!out || !sub_key) return ERROR_INVALID_PARAMETER;
   const ReadsHeld held;
   *out = nullptr;
   Key* parent = nullptr;
-  if (LSTATUS rc = Resolve(parentHandle, &parent); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = Resolve(parent_handle, &parent); rc != ERROR_SUCCESS) return rc;
   Hive& hive = Hive::Get();
   KeyId id = 0;
   std::size_t levels = 0;
   bool created = false;
-  if (LSTATUS rc = hive.Create(parent->id, parent->levels, subKey, &id, &levels, &created);
+  if (LSTATUS rc = hive.Create(parent->id, parent->levels, sub_key, &id, &levels, &created);
       rc != ERROR_SUCCESS) {
     return rc;
   }
@@ -205,7 +205,7 @@ LSTATUS CreateKey(HKEY parentHandle, LPCSTR subKey, REGSAM access, PHKEY out,
   key->access = access;
   key->generation = hive.Generation();
   key->levels = parent->levels + levels;
-  key->path = ChildPath(*parent, subKey);
+  key->path = ChildPath(*parent, sub_key);
   *out = ToHandle<HKEY>(Keys().Add(std::move(key)));
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   return ERROR_SUCCESS;
@@ -236,50 +236,50 @@ LSTATUS DeleteValue(HKEY handle, LPCSTR name) {
   return Hive::Get().DeleteValue(key->id, NameOf(name));
 }
 
-LSTATUS DeleteTree(HKEY handle, LPCSTR subKey) {
+LSTATUS DeleteTree(HKEY handle, LPCSTR sub_key) {
   Key* key = nullptr;
   if (LSTATUS rc = Resolve(handle, &key); rc != ERROR_SUCCESS) return rc;
   Hive& hive = Hive::Get();
-  if (!subKey) return hive.DeleteTree(key->id, true);
+  if (!sub_key) return hive.DeleteTree(key->id, true);
   KeyId id = 0;
   std::size_t levels = 0;
-  if (LSTATUS rc = hive.Find(key->id, subKey, &id, &levels); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = hive.Find(key->id, sub_key, &id, &levels); rc != ERROR_SUCCESS) return rc;
   return hive.DeleteTree(id, id == key->id);
 }
 
 LSTATUS EnumKey(HKEY handle, DWORD index, LPSTR name, LPDWORD chars, LPDWORD reserved,
-                LPSTR className, LPDWORD classChars, PFILETIME lastWrite) {
+                LPSTR class_name, LPDWORD class_chars, PFILETIME last_write) {
   if (!name || !chars || reserved) return ERROR_INVALID_PARAMETER;
   Key* key = nullptr;
   if (LSTATUS rc = Resolve(handle, &key); rc != ERROR_SUCCESS) return rc;
   if (!(key->access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
   Hive& hive = Hive::Get();
-  if (index == 0 || key->subkeysAt != hive.WriteCount()) {
+  if (index == 0 || key->subkeys_at != hive.WriteCount()) {
     if (LSTATUS rc = hive.SubkeyNames(key->id, &key->subkeys); rc != ERROR_SUCCESS) return rc;
-    key->subkeysAt = hive.WriteCount();
+    key->subkeys_at = hive.WriteCount();
   }
   if (index >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
   if (LSTATUS rc = CopyName(key->subkeys[index], name, chars); rc != ERROR_SUCCESS) return rc;
   // Keys have no class and the hive keeps no times.
-  if (className && classChars && *classChars) className[0] = '\0';
-  if (classChars) *classChars = 0;
-  if (lastWrite) *lastWrite = FILETIME{};
+  if (class_name && class_chars && *class_chars) class_name[0] = '\0';
+  if (class_chars) *class_chars = 0;
+  if (last_write) *last_write = FILETIME{};
   return ERROR_SUCCESS;
 }
 
-LSTATUS EnumValue(HKEY handle, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD reserved,
+LSTATUS EnumValue(HKEY handle, DWORD index, LPSTR name, LPDWORD name_chars, LPDWORD reserved,
                   LPDWORD type, LPBYTE data, LPDWORD size) {
-  if (!name || !nameChars || reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
+  if (!name || !name_chars || reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
   Key* key = nullptr;
   if (LSTATUS rc = Resolve(handle, &key); rc != ERROR_SUCCESS) return rc;
   if (!(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   Hive& hive = Hive::Get();
-  if (index == 0 || key->valuesAt != hive.WriteCount()) {
+  if (index == 0 || key->values_at != hive.WriteCount()) {
     if (LSTATUS rc = hive.ValueNames(key->id, &key->values); rc != ERROR_SUCCESS) return rc;
-    key->valuesAt = hive.WriteCount();
+    key->values_at = hive.WriteCount();
   }
   if (index >= key->values.size()) return ERROR_NO_MORE_ITEMS;
-  if (LSTATUS rc = CopyName(key->values[index], name, nameChars); rc != ERROR_SUCCESS) return rc;
+  if (LSTATUS rc = CopyName(key->values[index], name, name_chars); rc != ERROR_SUCCESS) return rc;
   return ReadInto(*key, key->values[index], type, data, size);
 }
 

@@ -15,13 +15,13 @@
 namespace vek::registry {
 namespace {
 
-bool journalOn = false;                     // recording
+bool journal_on = false;                     // recording
 std::vector<testing::RegistryCall> journal;  // the calls recorded
 
 // SQLite's allocator, wrapped once a test first watches it.
-sqlite3_mem_methods sqliteMemory{};           // SQLite's own allocator
+sqlite3_mem_methods sqlite_memory{};           // SQLite's own allocator
 std::atomic<bool> watching = false;           // a SqliteAllocations lives
-std::atomic<std::uint64_t> untilFailure = 0;  // allocations left before they fail; 0: none fail
+std::atomic<std::uint64_t> until_failure = 0;  // allocations left before they fail; 0: none fail
 std::atomic<std::size_t> largest = 0;         // the largest allocation asked for
 
 // Whether the allocation of `bytes` that is asked for now may go ahead.
@@ -30,16 +30,16 @@ bool Allow(int bytes) {
   const auto size = static_cast<std::size_t>(bytes < 0 ? 0 : bytes);
   for (std::size_t seen = largest; size > seen && !largest.compare_exchange_weak(seen, size);) {
   }
-  std::uint64_t left = untilFailure;
+  std::uint64_t left = until_failure;
   if (left == 0) return true;
   if (left == 1) return false;
-  untilFailure = left - 1;
+  until_failure = left - 1;
   return true;
 }
 
-void* WatchedMalloc(int bytes) { return Allow(bytes) ? sqliteMemory.xMalloc(bytes) : nullptr; }
+void* WatchedMalloc(int bytes) { return Allow(bytes) ? sqlite_memory.xMalloc(bytes) : nullptr; }
 void* WatchedRealloc(void* old, int bytes) {
-  return Allow(bytes) ? sqliteMemory.xRealloc(old, bytes) : nullptr;
+  return Allow(bytes) ? sqlite_memory.xRealloc(old, bytes) : nullptr;
 }
 
 void WatchSqliteMemory() {
@@ -48,8 +48,8 @@ void WatchSqliteMemory() {
     hive.UsePath(hive.Path());
     sqlite3_initialize();  // sets SQLite's own allocator up, to be asked for below
     sqlite3_shutdown();
-    sqlite3_config(SQLITE_CONFIG_GETMALLOC, &sqliteMemory);
-    sqlite3_mem_methods watched = sqliteMemory;
+    sqlite3_config(SQLITE_CONFIG_GETMALLOC, &sqlite_memory);
+    sqlite3_mem_methods watched = sqlite_memory;
     watched.xMalloc = WatchedMalloc;
     watched.xRealloc = WatchedRealloc;
     return sqlite3_config(SQLITE_CONFIG_MALLOC, &watched) == SQLITE_OK &&
@@ -61,8 +61,8 @@ void WatchSqliteMemory() {
 // Pauses the journal while a helper runs.
 class Paused {
  public:
-  Paused() : was_(journalOn) { journalOn = false; }
-  ~Paused() { journalOn = was_; }
+  Paused() : was_(journal_on) { journal_on = false; }
+  ~Paused() { journal_on = was_; }
 
  private:
   bool was_;  // the state to restore
@@ -70,7 +70,7 @@ class Paused {
 
 }  // namespace
 
-bool JournalOn() { return journalOn; }
+bool JournalOn() { return journal_on; }
 
 void Record(const char* function, const std::string& key, std::string_view name, DWORD access,
             LSTATUS result) {
@@ -90,24 +90,24 @@ std::ostream& operator<<(std::ostream& out, const RegistryCall& call) {
 
 void StartRegistryJournal() {
   registry::journal.clear();
-  registry::journalOn = true;
+  registry::journal_on = true;
 }
 
 std::vector<RegistryCall> StopRegistryJournal() {
-  registry::journalOn = false;
+  registry::journal_on = false;
   return std::move(registry::journal);
 }
 
-SqliteAllocations::SqliteAllocations(std::uint64_t failFrom) {
+SqliteAllocations::SqliteAllocations(std::uint64_t fail_from) {
   registry::WatchSqliteMemory();
   registry::largest = 0;
-  registry::untilFailure = failFrom;
+  registry::until_failure = fail_from;
   registry::watching = true;
 }
 
 SqliteAllocations::~SqliteAllocations() {
   registry::watching = false;
-  registry::untilFailure = 0;
+  registry::until_failure = 0;
 }
 
 std::size_t SqliteAllocations::Largest() const { return registry::largest; }

@@ -81,13 +81,13 @@ class TempHive {
 };
 
 // Watches SQLite's own allocations while it lives: the largest one asked for, and, when
-// `failFrom` is not 0, the failure of the failFrom-th allocation from now (1: the next) and
+// `fail_from` is not 0, the failure of the fail_from-th allocation from now (1: the next) and
 // of every one after it. The registry's connection is closed when the first one is made,
 // so that SQLite takes the watching allocator: keys opened before fail from then on.
 // Only one may be alive at a time.
 class SqliteAllocations {
  public:
-  explicit SqliteAllocations(std::uint64_t failFrom = 0);
+  explicit SqliteAllocations(std::uint64_t fail_from = 0);
   ~SqliteAllocations();
   SqliteAllocations(const SqliteAllocations&) = delete;
   SqliteAllocations& operator=(const SqliteAllocations&) = delete;

@@ -441,12 +441,12 @@ TEST_F(RegistryTest, OutOfMemoryIsAStatus) {
       UseHive(hive_.path());
       LONG results[5] = {};
       {
-        std::optional<vek::testing::FailingAllocations> failingNew;
-        std::optional<SqliteAllocations> failingSqlite;
+        std::optional<vek::testing::FailingAllocations> failing_new;
+        std::optional<SqliteAllocations> failing_sqlite;
         if (source[0] == 'o') {
-          failingNew.emplace(vek::testing::FailFrom{nth});
+          failing_new.emplace(vek::testing::FailFrom{nth});
         } else {
-          failingSqlite.emplace(nth);
+          failing_sqlite.emplace(nth);
         }
         HKEY key = nullptr;
         results[0] = RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\P\\Vek", 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -462,7 +462,7 @@ TEST_F(RegistryTest, OutOfMemoryIsAStatus) {
         }
         finished = std::all_of(std::begin(results), std::end(results),
                                [](LONG rc) { return rc == ERROR_SUCCESS; }) &&
-                   (failingNew ? failingNew->Failures() == 0 : true);
+                   (failing_new ? failing_new->Failures() == 0 : true);
       }
       for (LONG rc : results) {
         EXPECT_TRUE(rc == ERROR_SUCCESS || rc == ERROR_OUTOFMEMORY) << "allocation " << nth << ": " << rc;
