@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -29,7 +28,6 @@ struct Manager {
   std::vector<std::string> argv;                          // starts it
   std::vector<std::pair<std::string, std::string>> home;  // path in the home folder, content
   RECT frame{};                                           // what it draws beyond each edge
-  std::optional<std::uint32_t> white{};                   // what the white shows, if not the desktop
   std::vector<const char*> dropped{};                     // states it does not support and drops
 };
 
@@ -188,7 +186,7 @@ TEST_P(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
     for (int x = 0; x < kWidth; ++x) {
       const Rgb colour = palette[index(x, y)];
       const std::uint32_t desktop_there = before[static_cast<std::size_t>(y) * kWidth + x];
-      expected_shot.push_back(colour == kWhite ? c.white.value_or(desktop_there) : colour.Pixel());
+      expected_shot.push_back(colour == kWhite ? desktop_there : colour.Pixel());
     }
   }
   std::vector<std::uint32_t> shot;
@@ -359,11 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Manager{"i3", {"i3"}, {{".config/i3/config", "floating_modifier Mod1\n"}}},
                       Manager{"bspwm", {"bspwm"}, {}}, Manager{"fvwm", {"fvwm"}, {}},
                       // Its default rules give every client the theme's border.
-                      Manager{"awesome", {"awesome"}, {}, {1, 1, 1, 1}, {}, {"_NET_WM_STATE_SKIP_PAGER"}},
-                      // Its default rules float a splash in a frame of its own, which has no
-                      // shape: the white shows the frame's black.
-                      Manager{"herbstluftwm", {"herbstluftwm"}, {}, {4, 22, 4, 4}, 0x000000,
-                              {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}}),
+                      Manager{"awesome", {"awesome"}, {}, {1, 1, 1, 1}, {"_NET_WM_STATE_SKIP_PAGER"}},
+                      Manager{"herbstluftwm", {"herbstluftwm"}, {}}),
     [](const ::testing::TestParamInfo<Manager>& test) { return std::string(test.param.name); });
 
 }  // namespace

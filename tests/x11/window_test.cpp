@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace vek::testing {
@@ -188,6 +189,45 @@ TEST_F(WindowTest, TellsTheWindowManagerItsStyles) {
     EXPECT_FALSE(attributes.override_redirect);
     EXPECT_FALSE(HasAtom(x_, state, "_NET_WM_STATE_ABOVE"));  // not kept above others
     driver_->DestroyWindow(w);
+  }
+}
+
+// The popup's types by the manager that runs, as the root names it: the notification type
+// first only under herbstluftwm, whose default rules frame a splash and leave a notification
+// unmanaged; splash first under any other, and when the manager the root names is gone.
+TEST_F(WindowTest, PutsTheNotificationTypeFirstUnderHerbstluftwm) {
+  struct Case {
+    const char* name;       // the manager's _NET_WM_NAME
+    bool names_itself;      // its window names itself too, as while it runs
+    bool notification_first;
+  };
+  const Case cases[] = {
+      {"herbstluftwm", true, true},
+      {"herbstluftwm", false, false},  // a manager gone, its root property left behind
+      {"herbstluftwm2", true, false},  // a longer name that starts the same
+      {"herbstluft", true, false},
+      {"Openbox", true, false},
+  };
+  const Window root = DefaultRootWindow(x_);
+  const Atom check = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
+  const Atom utf8 = XInternAtom(x_, "UTF8_STRING", False);
+  const long splash = static_cast<long>(XInternAtom(x_, "_NET_WM_WINDOW_TYPE_SPLASH", False));
+  const long notification = static_cast<long>(XInternAtom(x_, "_NET_WM_WINDOW_TYPE_NOTIFICATION", False));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << (c.names_itself ? "" : ", gone"));
+    const Window manager = XCreateSimpleWindow(x_, root, -1, -1, 1, 1, 0, 0, 0);
+    const Window named = c.names_itself ? manager : None;
+    XChangeProperty(x_, root, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&manager), 1);
+    XChangeProperty(x_, manager, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&named), 1);
+    XChangeProperty(x_, manager, XInternAtom(x_, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(c.name), static_cast<int>(std::strlen(c.name)));
+    XSync(x_, False);
+    const drivers::WindowId w = ShowWindow({10, 20, 110, 220});
+    const std::vector<long> types = c.notification_first ? std::vector<long>{notification, splash}
+                                                         : std::vector<long>{splash, notification};
+    EXPECT_EQ(Property(x_, w, "_NET_WM_WINDOW_TYPE", XA_ATOM), types);
+    driver_->DestroyWindow(w);
+    XDestroyWindow(x_, manager);
   }
 }
 

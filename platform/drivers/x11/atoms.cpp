@@ -6,7 +6,7 @@
 namespace vek::x11 {
 
 Atoms InternAtoms(::Display* display) {
-  std::array<char*, 15> names{
+  std::array<char*, 18> names{
       const_cast<char*>("WM_PROTOCOLS"),
       const_cast<char*>("WM_DELETE_WINDOW"),
       const_cast<char*>("_MOTIF_WM_HINTS"),
@@ -22,11 +22,15 @@ Atoms InternAtoms(::Display* display) {
       const_cast<char*>("_KDE_NET_WM_STATE_SKIP_SWITCHER"),
       const_cast<char*>("_GTK_FRAME_EXTENTS"),
       const_cast<char*>("_NET_WM_WINDOW_TYPE_NOTIFICATION"),
+      const_cast<char*>("_NET_SUPPORTING_WM_CHECK"),
+      const_cast<char*>("_NET_WM_NAME"),
+      const_cast<char*>("UTF8_STRING"),
   };
-  std::array<Atom, 15> atoms{};
+  std::array<Atom, 18> atoms{};
   XInternAtoms(display, names.data(), static_cast<int>(names.size()), False, atoms.data());
   return Atoms{atoms[0], atoms[1], atoms[2],  atoms[3],  atoms[4],  atoms[5], atoms[6],
-               atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13], atoms[14]};
+               atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13], atoms[14],
+               atoms[15], atoms[16], atoms[17]};
 }
 
 }  // namespace vek::x11

@@ -21,6 +21,9 @@ struct Atoms {
   Atom kde_net_wm_state_skip_switcher = 0;  // _KDE_NET_WM_STATE_SKIP_SWITCHER: not in Alt+Tab
   Atom gtk_frame_extents = 0;    // _GTK_FRAME_EXTENTS: the shadow the client draws itself
   Atom net_wm_window_type_notification = 0;  // _NET_WM_WINDOW_TYPE_NOTIFICATION
+  Atom net_supporting_wm_check = 0;  // _NET_SUPPORTING_WM_CHECK: the manager's own window
+  Atom net_wm_name = 0;          // _NET_WM_NAME: on that window, the manager's name
+  Atom utf8_string = 0;          // UTF8_STRING: the type of that name
 };
 
 // Interns every atom in one round trip.

@@ -10,6 +10,9 @@
 #include <X11/Xutil.h>
 
 #include <array>
+#include <cstring>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vek::x11 {
@@ -26,6 +29,42 @@ char kResourceClass[] = "Vek";
 
 // A window without caption or frame: a picture of its own.
 bool Frameless(DWORD style) { return (style & kFrameStyles) == 0; }
+
+// The window that `of` names in _NET_SUPPORTING_WM_CHECK; None when it names none.
+Window CheckWindow(::Display* display, const Atoms& atoms, Window of) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  Window named = None;
+  if (XGetWindowProperty(display, of, atoms.net_supporting_wm_check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &remaining, &data) == Success &&
+      data && type == XA_WINDOW && format == 32 && count == 1) {
+    named = static_cast<Window>(*reinterpret_cast<const unsigned long*>(data));
+  }
+  if (data) XFree(data);
+  return named;
+}
+
+// Whether the running window manager calls itself `name`: the _NET_WM_NAME of the window the
+// root names as the manager's, which names itself while the manager runs (a manager gone
+// leaves the root naming a window that is gone too). Reads no more of the name than `name`
+// could take.
+bool ManagerNamed(::Display* display, const Atoms& atoms, std::string_view name) {
+  const Window manager = CheckWindow(display, atoms, DefaultRootWindow(display));
+  if (manager == None || CheckWindow(display, atoms, manager) != manager) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  const long longs = static_cast<long>(name.size() / 4 + 1);
+  const bool named = XGetWindowProperty(display, manager, atoms.net_wm_name, 0, longs, False, atoms.utf8_string, &type,
+                                        &format, &count, &remaining, &data) == Success &&
+                     data && type == atoms.utf8_string && format == 8 && remaining == 0 && count == name.size() &&
+                     std::memcmp(data, name.data(), name.size()) == 0;
+  if (data) XFree(data);
+  return named;
+}
 
 int WidthOf(const RECT& r) { return r.right - r.left > 0 ? r.right - r.left : 1; }
 int HeightOf(const RECT& r) { return r.bottom - r.top > 0 ? r.bottom - r.top : 1; }
@@ -56,9 +95,13 @@ void DescribeWindow(::Display* display, Window window, const Atoms& atoms, const
                     reinterpret_cast<const unsigned char*>(no_extents.data()), 4);
   }
   // Managers take the first type they know, or act on each. The splash type floats the
-  // picture undecorated in the layer of ordinary windows; a manager that goes on to the
-  // notification type (bspwm) leaves it unmanaged where it asked to be.
-  const std::array<Atom, 2> picture{atoms.net_wm_window_type_splash, atoms.net_wm_window_type_notification};
+  // picture undecorated in the layer of ordinary windows (KWin keeps notifications above
+  // them); a manager that goes on to the notification type (bspwm) leaves it unmanaged where
+  // it asked to be. herbstluftwm's default rules float a splash in a frame of their own, which
+  // takes no shape from the window, and leave unmanaged a window whose first type is a
+  // notification: under herbstluftwm the notification type comes first.
+  std::array<Atom, 2> picture{atoms.net_wm_window_type_splash, atoms.net_wm_window_type_notification};
+  if (frameless && ManagerNamed(display, atoms, "herbstluftwm")) std::swap(picture[0], picture[1]);
   const Atom normal = atoms.net_wm_window_type_normal;
   const Atom* types = frameless ? picture.data() : &normal;
   const int count = frameless ? static_cast<int>(picture.size()) : 1;

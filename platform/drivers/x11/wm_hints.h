@@ -1,9 +1,10 @@
 // wm_hints.h: what the driver tells the window manager about a window.
 //
-// A window's styles become hints: no decorations, the splash then notification types and no
-// frame extents for a window without caption or frame, no taskbar, pager or switcher entry for a tool window, a fixed size unless it has a sizing frame,
-// and its own position, which the window manager is asked to keep (for a window without
-// frame, the position of the window itself, whatever the manager draws around it).
+// A window's styles become hints: no decorations, the splash then notification types (the
+// other way round under herbstluftwm) and no frame extents for a window without caption or
+// frame, no taskbar, pager or switcher entry for a tool window, a fixed size unless it has a
+// sizing frame, and its own position, which the window manager is asked to keep (for a window
+// without frame, the position of the window itself, whatever the manager draws around it).
 #pragma once
 
 #include <X11/Xlib.h>
