@@ -8,16 +8,15 @@
 #include <stdio.h>
 
 /* The watching connection, or NULL (said on stderr) when the display cannot be opened. */
-static Display *open_root_watch(void)
-{
-    Display *display = XOpenDisplay(NULL);
-    if (display == NULL) {
-        fprintf(stderr, "cannot open the display\n");
-        return NULL;
-    }
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, False);
-    return display;
+static Display* open_root_watch(void) {
+  Display* display = XOpenDisplay(NULL);
+  if (display == NULL) {
+    fprintf(stderr, "cannot open the display\n");
+    return NULL;
+  }
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XSync(display, False);
+  return display;
 }
 
 #endif

@@ -13,78 +13,74 @@
 #include <sys/wait.h>
 #include <time.h>
 
-extern char **environ;
+extern char** environ;
 
-static int compare(const void *a, const void *b)
-{
-    const double x = *(const double *)a, y = *(const double *)b;
-    return (x > y) - (x < y);
+static int compare(const void* a, const void* b) {
+  const double x = *(const double*)a, y = *(const double*)b;
+  return (x > y) - (x < y);
 }
 
-static double now_us(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+static double now_us(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
 }
 
-int main(int argc, char **argv)
-{
-    enum { MAX_COMMANDS = 8 };
-    char **commands[MAX_COMMANDS];
-    char **environments[MAX_COMMANDS];
-    int count = 0;
+int main(int argc, char** argv) {
+  enum { MAX_COMMANDS = 8 };
+  char** commands[MAX_COMMANDS];
+  char** environments[MAX_COMMANDS];
+  int count = 0;
 
-    if (argc < 4 || strcmp(argv[2], "--") != 0) {
-        fprintf(stderr, "usage: %s ROUNDS -- COMMAND... [-- COMMAND...]\n", argv[0]);
-        return 2;
+  if (argc < 4 || strcmp(argv[2], "--") != 0) {
+    fprintf(stderr, "usage: %s ROUNDS -- COMMAND... [-- COMMAND...]\n", argv[0]);
+    return 2;
+  }
+  const int rounds = atoi(argv[1]);
+  for (int i = 2; i < argc; i++) {
+    if (strcmp(argv[i], "--") == 0) {
+      argv[i] = NULL;
+      if (count == MAX_COMMANDS || i + 1 >= argc) return 2;
+      commands[count++] = &argv[i + 1];
     }
-    const int rounds = atoi(argv[1]);
-    for (int i = 2; i < argc; i++) {
-        if (strcmp(argv[i], "--") == 0) {
-            argv[i] = NULL;
-            if (count == MAX_COMMANDS || i + 1 >= argc) return 2;
-            commands[count++] = &argv[i + 1];
-        }
-    }
+  }
 
-    size_t inherited = 0;
-    while (environ[inherited] != NULL) inherited++;
+  size_t inherited = 0;
+  while (environ[inherited] != NULL) inherited++;
+  for (int c = 0; c < count; c++) {
+    int settings = 0;
+    while (commands[c][settings] != NULL && strchr(commands[c][settings], '=') != NULL) settings++;
+    if (commands[c][settings] == NULL) return 2;
+    char** env = calloc(inherited + settings + 1, sizeof *env);
+    if (env == NULL) return 1;
+    memcpy(env, commands[c], settings * sizeof *env);
+    memcpy(env + settings, environ, inherited * sizeof *env);
+    environments[c] = env;
+    commands[c] += settings;
+  }
+
+  double* times = calloc((size_t)rounds * count, sizeof *times);
+  if (times == NULL) return 1;
+  for (int r = 0; r < rounds; r++) {
     for (int c = 0; c < count; c++) {
-        int settings = 0;
-        while (commands[c][settings] != NULL && strchr(commands[c][settings], '=') != NULL)
-            settings++;
-        if (commands[c][settings] == NULL) return 2;
-        char **env = calloc(inherited + settings + 1, sizeof *env);
-        if (env == NULL) return 1;
-        memcpy(env, commands[c], settings * sizeof *env);
-        memcpy(env + settings, environ, inherited * sizeof *env);
-        environments[c] = env;
-        commands[c] += settings;
+      pid_t pid;
+      int status;
+      const double start = now_us();
+      if (posix_spawn(&pid, commands[c][0], NULL, NULL, commands[c], environments[c]) != 0) {
+        perror(commands[c][0]);
+        return 1;
+      }
+      waitpid(pid, &status, 0);
+      times[c * rounds + r] = now_us() - start;
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "%s did not exit with 0\n", commands[c][0]);
+        return 1;
+      }
     }
-
-    double *times = calloc((size_t)rounds * count, sizeof *times);
-    if (times == NULL) return 1;
-    for (int r = 0; r < rounds; r++) {
-        for (int c = 0; c < count; c++) {
-            pid_t pid;
-            int status;
-            const double start = now_us();
-            if (posix_spawn(&pid, commands[c][0], NULL, NULL, commands[c], environments[c]) != 0) {
-                perror(commands[c][0]);
-                return 1;
-            }
-            waitpid(pid, &status, 0);
-            times[c * rounds + r] = now_us() - start;
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-                fprintf(stderr, "%s did not exit with 0\n", commands[c][0]);
-                return 1;
-            }
-        }
-    }
-    for (int c = 0; c < count; c++) {
-        qsort(times + c * rounds, rounds, sizeof *times, compare);
-        printf("%.1f\n", times[c * rounds + rounds / 2]);
-    }
-    return 0;
+  }
+  for (int c = 0; c < count; c++) {
+    qsort(times + c * rounds, rounds, sizeof *times, compare);
+    printf("%.1f\n", times[c * rounds + rounds / 2]);
+  }
+  return 0;
 }

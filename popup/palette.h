@@ -11,7 +11,7 @@ HPALETTE CreateBitmapPalette(HWND Window, HBITMAP Picture);
 
 // Copies up to Capacity entries of the picture's colour table into Table and returns how
 // many it copied: 0 when the picture has no colour table.
-UINT ReadBitmapColorTable(HWND Window, HBITMAP Picture, RGBQUAD *Table, UINT Capacity);
+UINT ReadBitmapColorTable(HWND Window, HBITMAP Picture, RGBQUAD* Table, UINT Capacity);
 
 // On a display of exactly 4 or 8 bits per pixel, realizes Palette for the popup (as the
 // foreground palette when Foreground is not 0) and repaints the whole popup when that

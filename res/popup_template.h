@@ -10,24 +10,24 @@
 
 // The fields of an extended dialog template without items, in their order.
 struct DialogTemplateEx {
-    WORD DialogVersion = 1;       // dlgVer: version 1 of the extended format
-    WORD Signature = 0xFFFF;      // marks the extended format
-    DWORD HelpId = 0;             // no help context
-    DWORD ExStyle = 0;            // WS_EX_*
-    DWORD Style = 0;              // WS_* and DS_*
-    WORD ItemCount = 0;           // cDlgItems
-    SHORT X = 0;                  // position and size in dialog units
-    SHORT Y = 0;
-    SHORT Width = 0;
-    SHORT Height = 0;
-    WORD Menu = 0;                // 0: no menu
-    WORD WindowClass = 0;         // 0: the standard dialog class
-    WORD Title = 0;               // 0: an empty title
-    WORD PointSize = 0;           // the font, present because of DS_SETFONT
-    WORD Weight = 0;
-    BYTE Italic = 0;
-    BYTE Charset = 0;
-    const CHAR* Typeface = "";    // written as UTF-16 with its terminating zero
+  WORD DialogVersion = 1;   // dlgVer: version 1 of the extended format
+  WORD Signature = 0xFFFF;  // marks the extended format
+  DWORD HelpId = 0;         // no help context
+  DWORD ExStyle = 0;        // WS_EX_*
+  DWORD Style = 0;          // WS_* and DS_*
+  WORD ItemCount = 0;       // cDlgItems
+  SHORT X = 0;              // position and size in dialog units
+  SHORT Y = 0;
+  SHORT Width = 0;
+  SHORT Height = 0;
+  WORD Menu = 0;         // 0: no menu
+  WORD WindowClass = 0;  // 0: the standard dialog class
+  WORD Title = 0;        // 0: an empty title
+  WORD PointSize = 0;    // the font, present because of DS_SETFONT
+  WORD Weight = 0;
+  BYTE Italic = 0;
+  BYTE Charset = 0;
+  const CHAR* Typeface = "";  // written as UTF-16 with its terminating zero
 };
 
 constexpr WORD FontWeightDontCare = 0;  // FW_DONTCARE
@@ -44,26 +44,25 @@ constexpr DialogTemplateEx PopupTemplate = {
     .Typeface = "MS Sans Serif",
 };
 
-constexpr ResourceBytes SerialiseDialogTemplate(const DialogTemplateEx& Template)
-{
-    ResourceBytes Out;
-    PutWord(Out, Template.DialogVersion);
-    PutWord(Out, Template.Signature);
-    PutDword(Out, Template.HelpId);
-    PutDword(Out, Template.ExStyle);
-    PutDword(Out, Template.Style);
-    PutWord(Out, Template.ItemCount);
-    PutWord(Out, (WORD)Template.X);
-    PutWord(Out, (WORD)Template.Y);
-    PutWord(Out, (WORD)Template.Width);
-    PutWord(Out, (WORD)Template.Height);
-    PutWord(Out, Template.Menu);
-    PutWord(Out, Template.WindowClass);
-    PutWord(Out, Template.Title);
-    PutWord(Out, Template.PointSize);
-    PutWord(Out, Template.Weight);
-    PutByte(Out, Template.Italic);
-    PutByte(Out, Template.Charset);
-    PutWideText(Out, Template.Typeface);
-    return Out;
+constexpr ResourceBytes SerialiseDialogTemplate(const DialogTemplateEx& Template) {
+  ResourceBytes Out;
+  PutWord(Out, Template.DialogVersion);
+  PutWord(Out, Template.Signature);
+  PutDword(Out, Template.HelpId);
+  PutDword(Out, Template.ExStyle);
+  PutDword(Out, Template.Style);
+  PutWord(Out, Template.ItemCount);
+  PutWord(Out, (WORD)Template.X);
+  PutWord(Out, (WORD)Template.Y);
+  PutWord(Out, (WORD)Template.Width);
+  PutWord(Out, (WORD)Template.Height);
+  PutWord(Out, Template.Menu);
+  PutWord(Out, Template.WindowClass);
+  PutWord(Out, Template.Title);
+  PutWord(Out, Template.PointSize);
+  PutWord(Out, Template.Weight);
+  PutByte(Out, Template.Italic);
+  PutByte(Out, Template.Charset);
+  PutWideText(Out, Template.Typeface);
+  return Out;
 }

@@ -8,15 +8,11 @@
 #include "resource.h"
 #include "settings.h"
 
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int)
-{
-    if (ReadState() != 1)
-        return 0;
-    if (!CheckAndStampDay())
-        return 0;
-    if (!SelectTodaysEntry())
-        return 0;
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
+  if (ReadState() != 1) return 0;
+  if (!CheckAndStampDay()) return 0;
+  if (!SelectTodaysEntry()) return 0;
 
-    DialogBoxParamA(hInstance, MAKEINTRESOURCE(IDD_POPUP), NULL, PopupDialogProc, 0);
-    return 0;
+  DialogBoxParamA(hInstance, MAKEINTRESOURCE(IDD_POPUP), NULL, PopupDialogProc, 0);
+  return 0;
 }

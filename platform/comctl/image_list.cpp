@@ -26,17 +26,17 @@ namespace vek::comctl {
 namespace {
 
 struct Image {
-  gdi::Dib colors;                  // cx × cy, 24 bits a pixel
-  std::vector<std::uint8_t> mask;   // a bit a pixel, rows of (cx + 7) / 8 bytes: 1 is transparent
-  std::size_t mask_stride = 0;      // bytes of a mask row
+  gdi::Dib colors;                 // cx × cy, 24 bits a pixel
+  std::vector<std::uint8_t> mask;  // a bit a pixel, rows of (cx + 7) / 8 bytes: 1 is transparent
+  std::size_t mask_stride = 0;     // bytes of a mask row
 };
 
 struct ImageList {
-  int cx = 0;                     // width of every image
-  int cy = 0;                     // height of every image
-  UINT flags = 0;                 // ILC_* as created
+  int cx = 0;                      // width of every image
+  int cy = 0;                      // height of every image
+  UINT flags = 0;                  // ILC_* as created
   COLORREF background = CLR_NONE;  // ILD_NORMAL's fill for masked pixels
-  std::vector<Image> images;      // in index order
+  std::vector<Image> images;       // in index order
 };
 
 HandleTable<ImageList>& Lists() {
@@ -50,7 +50,8 @@ HandleTable<ImageList>& Lists() {
 class MaskKey {
  public:
   explicit MaskKey(std::uint32_t rgb)
-      : bytes_{static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb >> 16)} {
+      : bytes_{static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+               static_cast<std::uint8_t>(rgb >> 16)} {
     std::uint8_t sixteen[sizeof vectors_];
     for (std::size_t i = 0; i < sizeof sixteen; ++i) sixteen[i] = bytes_[i % 3];
     std::memcpy(vectors_, sixteen, sizeof sixteen);
@@ -66,7 +67,8 @@ class MaskKey {
     for (; x + 16 <= width; x += 16) {
       Bytes16 pixels[3];
       std::memcpy(pixels, rgb + 3 * x, sizeof pixels);
-      const auto same0 = pixels[0] == vectors_[0], same1 = pixels[1] == vectors_[1], same2 = pixels[2] == vectors_[2];
+      const auto same0 = pixels[0] == vectors_[0], same1 = pixels[1] == vectors_[1],
+                 same2 = pixels[2] == vectors_[2];
       std::uint64_t any[2], all[2];
       const auto some = same0 | same1 | same2, every = same0 & same1 & same2;
       std::memcpy(any, &some, sizeof any);
@@ -109,7 +111,8 @@ std::vector<Image> SliceImages(const ImageList& list, const gdi::Dib& source,
   // Rows that the bitmap covers are written whole below; those past its foot stay black.
   const bool covered = source.height >= list.cy;
   for (Image& image : images) {
-    image.colors = *gdi::MakeDib(list.cx, list.cy, 24, covered ? gdi::RowsStart::kUnfilled : gdi::RowsStart::kZeroed);
+    image.colors =
+        *gdi::MakeDib(list.cx, list.cy, 24, covered ? gdi::RowsStart::kUnfilled : gdi::RowsStart::kZeroed);
     image.mask_stride = (static_cast<std::size_t>(list.cx) + 7) / 8;
     image.mask.assign(image.mask_stride * static_cast<std::size_t>(list.cy), masked ? 0xFF : 0);
   }
@@ -134,7 +137,8 @@ std::vector<Image> SliceImages(const ImageList& list, const gdi::Dib& source,
           to[3 * x + 2] = static_cast<std::uint8_t>(rgb >> 16);
         }
       }
-      std::fill(to + 3 * static_cast<std::size_t>(list.cx), to + image.colors.stride, 0);  // the row's padding
+      std::fill(to + 3 * static_cast<std::size_t>(list.cx), to + image.colors.stride,
+                0);  // the row's padding
       // The mask from the image's own bytes, eight pixels to a byte.
       std::fill_n(bits, image.mask_stride, 0);
       if (match) key.Mark(to, list.cx, bits);
@@ -151,7 +155,8 @@ bool DrawImage(const Image& image, HDC hdc, int x, int y, std::optional<std::uin
                        [&](int row, std::uint32_t* rgb, std::uint8_t* transparent) {
                          rows.Convert(row, rgb);
                          // The mask a byte (8 pixels) at a time: most bytes are all clear or all set.
-                         const std::uint8_t* bits = image.mask.data() + static_cast<std::size_t>(row) * image.mask_stride;
+                         const std::uint8_t* bits =
+                             image.mask.data() + static_cast<std::size_t>(row) * image.mask_stride;
                          const int width = image.colors.width;
                          if (masked) std::fill_n(transparent, width, 0);
                          for (int at = 0; at < width; at += 8) {
@@ -188,8 +193,7 @@ using vek::comctl::Lists;
 // Image lists need no set-up.
 WINBASEAPI void WINAPI InitCommonControls(void) {}
 
-WINBASEAPI HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int cInitial,
-                                              int cGrow) {
+WINBASEAPI HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int cInitial, int cGrow) {
   return vek::NoThrow<HIMAGELIST>(nullptr, [&]() -> HIMAGELIST {
     (void)cInitial;  // the list grows as images are added
     (void)cGrow;
@@ -207,9 +211,7 @@ WINBASEAPI HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int cI
 }
 
 WINBASEAPI BOOL WINAPI ImageList_Destroy(HIMAGELIST himl) {
-  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
-    return Lists().Remove(himl) != nullptr ? TRUE : FALSE;
-  });
+  return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL { return Lists().Remove(himl) != nullptr ? TRUE : FALSE; });
 }
 
 WINBASEAPI int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask) {
@@ -255,15 +257,15 @@ WINBASEAPI BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i) {
   });
 }
 
-WINBASEAPI BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y,
-                                      UINT fStyle) {
+WINBASEAPI BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle) {
   return vek::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
     const ImageList* list = Lists().Find(himl);
     if (list == nullptr || i < 0 || static_cast<std::size_t>(i) >= list->images.size()) return FALSE;
     const vek::comctl::Image& image = list->images[static_cast<std::size_t>(i)];
     // ILD_NORMAL over a background colour: the masked pixels take that colour.
     std::optional<std::uint32_t> fill;
-    if ((fStyle & ILD_TRANSPARENT) == 0 && list->background != CLR_NONE) fill = vek::gdi::ToRgb(list->background);
+    if ((fStyle & ILD_TRANSPARENT) == 0 && list->background != CLR_NONE)
+      fill = vek::gdi::ToRgb(list->background);
     return vek::comctl::DrawImage(image, hdcDst, x, y, fill) ? TRUE : FALSE;
   });
 }

@@ -101,19 +101,20 @@ const vek_audio_table kExportedCalls = {
     .size = sizeof(vek_audio_table),
     .driver = nullptr,
     .close = Exported::Close,
-    .open = [](void* exported, const vek_audio_format* format, const vek_audio_events* events,
-               const vek_audio_output** output) {
-      *output = nullptr;
-      return Result([&] {
-        auto out = std::make_unique<ExportedOutput>(*events);
-        out->output = Exported::Of(exported).Open(FormatFrom(*format), out->events);
-        if (!out->output) return false;
-        out->record = kExportedOutputCalls;
-        out->record.output = out.get();
-        *output = &out.release()->record;
-        return true;
-      });
-    },
+    .open =
+        [](void* exported, const vek_audio_format* format, const vek_audio_events* events,
+           const vek_audio_output** output) {
+          *output = nullptr;
+          return Result([&] {
+            auto out = std::make_unique<ExportedOutput>(*events);
+            out->output = Exported::Of(exported).Open(FormatFrom(*format), out->events);
+            if (!out->output) return false;
+            out->record = kExportedOutputCalls;
+            out->record.output = out.get();
+            *output = &out.release()->record;
+            return true;
+          });
+        },
 };
 
 // ---- The layer's side ----------------------------------------------------------------------
@@ -149,8 +150,10 @@ class ImportedAudio final : public AudioDriver, Holds<vek_audio_table> {
     const vek_audio_events record = {
         .size = sizeof(vek_audio_events),
         .context = &events,
-        .play_ended = [](void* context) { NoThrow([&] { static_cast<AudioEvents*>(context)->PlayEnded(); }); },
-        .play_failed = [](void* context) { NoThrow([&] { static_cast<AudioEvents*>(context)->PlayFailed(); }); },
+        .play_ended =
+            [](void* context) { NoThrow([&] { static_cast<AudioEvents*>(context)->PlayEnded(); }); },
+        .play_failed =
+            [](void* context) { NoThrow([&] { static_cast<AudioEvents*>(context)->PlayFailed(); }); },
     };
     const vek_audio_output* output = nullptr;
     if (!Done(record_->open(record_->driver, &plain, &record, &output))) return nullptr;

@@ -19,8 +19,8 @@ extern "C" {
 #define VEK_AUDIO_TABLE_VERSION 1
 
 /* What an output's `open` and `play` give. */
-#define VEK_AUDIO_DONE 0      /* opened, or started */
-#define VEK_AUDIO_REFUSED 1   /* no output device, or it cannot start the play */
+#define VEK_AUDIO_DONE      0 /* opened, or started */
+#define VEK_AUDIO_REFUSED   1 /* no output device, or it cannot start the play */
 #define VEK_AUDIO_NO_MEMORY 2 /* memory ran out */
 
 /* Frames as a wave file stores them: little-endian samples, channels interleaved. */

@@ -27,7 +27,9 @@ namespace vek::drivers {
 // The words of a drawn set of bits for `count` pixels.
 inline std::size_t DrawnWords(std::size_t count) { return (count + 63) / 64; }
 // Whether pixel `i` is drawn in a drawn set of bits (bit i % 64 of word i / 64).
-inline bool DrawnBit(const std::uint64_t* drawn, std::size_t i) { return (drawn[i >> 6] >> (i & 63) & 1) != 0; }
+inline bool DrawnBit(const std::uint64_t* drawn, std::size_t i) {
+  return (drawn[i >> 6] >> (i & 63) & 1) != 0;
+}
 
 // What a window has drawn, lent to a driver for one call: the plain record of the module
 // boundary (display_table.h) with the reads a driver makes of it.
@@ -46,23 +48,28 @@ struct SurfaceView : vek_surface {
     return run;
   }
   // Whether any pixel was drawn.
-  bool AnyDrawn() const { return std::any_of(drawn, drawn + Words(), [](std::uint64_t word) { return word != 0; }); }
+  bool AnyDrawn() const {
+    return std::any_of(drawn, drawn + Words(), [](std::uint64_t word) { return word != 0; });
+  }
 };
 
 // What a window has drawn, in its own coordinates (the whole window, non-client area too).
 // Its memory starts as untouched zero pages, so a big window costs its pages only as it is
 // drawn.
 struct Surface {
-  int width = 0;                       // pixels
-  int height = 0;                      // pixels
-  ZeroedArray<std::uint32_t> pixels;   // 0x00RRGGBB, row by row from the top
-  ZeroedArray<std::uint64_t> drawn;    // bit i % 64 of word i / 64 set where pixel i was drawn;
-                                       // only these pixels show, bits past the last are clear
+  int width = 0;                      // pixels
+  int height = 0;                     // pixels
+  ZeroedArray<std::uint32_t> pixels;  // 0x00RRGGBB, row by row from the top
+  ZeroedArray<std::uint64_t> drawn;   // bit i % 64 of word i / 64 set where pixel i was drawn;
+                                      // only these pixels show, bits past the last are clear
 
   Surface() = default;
   // A copy of what `view` shows.
   explicit Surface(const SurfaceView& view)
-      : width(view.width), height(view.height), pixels(view.pixels, view.Count()), drawn(view.drawn, view.Words()) {}
+      : width(view.width),
+        height(view.height),
+        pixels(view.pixels, view.Count()),
+        drawn(view.drawn, view.Words()) {}
 
   // Whether pixel `i` (row by row from the top) was drawn.
   bool Drawn(std::size_t i) const { return DrawnBit(drawn.data(), i); }
@@ -91,19 +98,19 @@ struct Surface {
 using WindowId = std::uint64_t;  // a driver's own name for a window; 0 is none
 
 struct WindowSpec {
-  RECT bounds{};      // outer rectangle in screen coordinates
-  DWORD style = 0;    // WS_* of the window
-  DWORD ex_style = 0; // WS_EX_* of the window
+  RECT bounds{};       // outer rectangle in screen coordinates
+  DWORD style = 0;     // WS_* of the window
+  DWORD ex_style = 0;  // WS_EX_* of the window
 };
 
 // What a display reports back. Called only from Dispatch(), on the caller's thread.
 class DisplayEvents {
  public:
-  virtual void Exposed(WindowId window) = 0;                 // part of it must be redrawn
-  virtual void Activated(WindowId window, bool active) = 0;  // it gained or lost activation
-  virtual void CloseRequested(WindowId window) = 0;          // the user asked to close it
+  virtual void Exposed(WindowId window) = 0;                                 // part of it must be redrawn
+  virtual void Activated(WindowId window, bool active) = 0;                  // it gained or lost activation
+  virtual void CloseRequested(WindowId window) = 0;                          // the user asked to close it
   virtual void KeyPressed(WindowId window, UINT virtual_key, bool alt) = 0;  // VK_* code
-  virtual void ConnectionLost() = 0;                         // the display went away
+  virtual void ConnectionLost() = 0;                                         // the display went away
   // The user clicked the window at `at` (window coordinates); a click on a window that is
   // not active also activates it. Drivers need not report clicks.
   virtual void Clicked(WindowId window, POINT at) { (void)window, (void)at; }

@@ -25,17 +25,17 @@ extern "C" {
 
 /* What a window has drawn, lent to the module for one call. */
 typedef struct vek_surface {
-  int32_t width;           /* pixels */
-  int32_t height;          /* pixels */
-  const uint32_t* pixels;  /* width * height of 0x00RRGGBB, row by row from the top */
-  const uint64_t* drawn;   /* (width * height + 63) / 64 words: bit i % 64 of word i / 64 is
-                              set where pixel i was drawn; bits past the last pixel are clear */
+  int32_t width;          /* pixels */
+  int32_t height;         /* pixels */
+  const uint32_t* pixels; /* width * height of 0x00RRGGBB, row by row from the top */
+  const uint64_t* drawn;  /* (width * height + 63) / 64 words: bit i % 64 of word i / 64 is
+                             set where pixel i was drawn; bits past the last pixel are clear */
 } vek_surface;
 
 typedef struct vek_window_spec {
-  RECT bounds;     /* outer rectangle in screen coordinates */
-  DWORD style;     /* WS_* */
-  DWORD ex_style;  /* WS_EX_* */
+  RECT bounds;    /* outer rectangle in screen coordinates */
+  DWORD style;    /* WS_* */
+  DWORD ex_style; /* WS_EX_* */
 } vek_window_spec;
 
 /* What a display reports, called only from `dispatch` on the caller's thread; `window` is the
@@ -52,9 +52,9 @@ typedef struct vek_display_events {
 } vek_display_events;
 
 typedef struct vek_display_table {
-  uint32_t version;  /* VEK_DISPLAY_TABLE_VERSION of the module */
-  uint32_t size;     /* sizeof(vek_display_table) as the module knows it */
-  void* driver;      /* the module's own, passed back in every call */
+  uint32_t version; /* VEK_DISPLAY_TABLE_VERSION of the module */
+  uint32_t size;    /* sizeof(vek_display_table) as the module knows it */
+  void* driver;     /* the module's own, passed back in every call */
   /* Releases the driver and the table itself. */
   void (*close)(const struct vek_display_table* table);
 

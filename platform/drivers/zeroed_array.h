@@ -27,7 +27,8 @@ class ZeroedArray {
   ZeroedArray(const T* from, std::size_t count) : data_(Allocate(count)), size_(count) {
     if (count != 0) std::memcpy(data_.get(), from, count * sizeof(T));
   }
-  ZeroedArray(ZeroedArray&& other) noexcept : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
+  ZeroedArray(ZeroedArray&& other) noexcept
+      : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
   ZeroedArray& operator=(ZeroedArray other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);

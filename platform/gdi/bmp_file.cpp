@@ -62,11 +62,16 @@ std::optional<Header> ReadHeader(SourceReader& in) {
 // The pixel format a header asks for, and whether the combination is one we read.
 bool FormatIsValid(const Header& h) {
   switch (h.compression) {
-    case BI_RGB: return h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 16 || h.bits == 24 || h.bits == 32;
-    case BI_RLE8: return h.bits == 8 && h.height > 0;  // run-length data is always bottom-up
-    case BI_RLE4: return h.bits == 4 && h.height > 0;
-    case BI_BITFIELDS: return h.bits == 16 || h.bits == 32;
-    default: return false;  // BI_JPEG, BI_PNG and unknown values
+    case BI_RGB:
+      return h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 16 || h.bits == 24 || h.bits == 32;
+    case BI_RLE8:
+      return h.bits == 8 && h.height > 0;  // run-length data is always bottom-up
+    case BI_RLE4:
+      return h.bits == 4 && h.height > 0;
+    case BI_BITFIELDS:
+      return h.bits == 16 || h.bits == 32;
+    default:
+      return false;  // BI_JPEG, BI_PNG and unknown values
   }
 }
 
@@ -75,7 +80,8 @@ bool MasksAreValid(const std::uint32_t (&m)[3], int bits) {
   const std::uint64_t limit = bits == 32 ? 0xFFFFFFFFull : 0xFFFFull;
   for (std::uint32_t mask : m) {
     if (mask > limit) return false;
-    if (mask != 0 && std::popcount(mask) != 32 - std::countl_zero(mask) - std::countr_zero(mask)) return false;
+    if (mask != 0 && std::popcount(mask) != 32 - std::countl_zero(mask) - std::countr_zero(mask))
+      return false;
   }
   return (m[0] & m[1]) == 0 && (m[0] & m[2]) == 0 && (m[1] & m[2]) == 0 && (m[0] | m[1] | m[2]) != 0;
 }
@@ -117,7 +123,7 @@ bool ReadRunLength(SourceReader& in, Dib& dib) {
     const std::uint8_t count = in.U8();
     const std::uint8_t value = in.U8();
     if (!in.ok()) return false;
-    if (count > 0) {  // an encoded run
+    if (count > 0) {                                     // an encoded run
       if (!four && row < dib.height && x < dib.width) {  // 8 bits: the row part at once
         const int n = std::min<int>(count, dib.width - x);
         std::uint8_t* line = dib.rows.data() + static_cast<std::size_t>(dib.height - 1 - row) * dib.stride;
@@ -174,7 +180,8 @@ std::optional<Dib> ReadBitmapFile(ByteSource& source) {
 
   const std::int64_t height = h.height < 0 ? -h.height : h.height;
   if (h.width < 1 || height < 1 || height > INT32_MAX) return std::nullopt;
-  if (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(height) > kMaxPixels) return std::nullopt;
+  if (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(height) > kMaxPixels)
+    return std::nullopt;
   const int bits = static_cast<int>(h.bits);
 
   // A 40-byte header with BI_BITFIELDS is followed by its three masks.
@@ -211,14 +218,16 @@ std::optional<Dib> ReadBitmapFile(ByteSource& source) {
   if (pixel_offset < in.position() || pixel_offset > source.Size()) return std::nullopt;
   const bool run_length = h.compression == BI_RLE8 || h.compression == BI_RLE4;
   const std::uint64_t stride = (static_cast<std::uint64_t>(h.width) * h.bits + 31) / 32 * 4;
-  if (!run_length && stride * static_cast<std::uint64_t>(height) > source.Size() - pixel_offset) return std::nullopt;
+  if (!run_length && stride * static_cast<std::uint64_t>(height) > source.Size() - pixel_offset)
+    return std::nullopt;
 
   // Plain rows fill the whole bitmap, padding too; run-length data may skip pixels, which stay 0.
   auto made = MakeDib(static_cast<int>(h.width), static_cast<int>(height), bits,
                       run_length ? RowsStart::kZeroed : RowsStart::kUnfilled);
   if (!made) return std::nullopt;
   Dib& dib = *made;
-  if (h.compression == BI_BITFIELDS) dib.red_mask = masks[0], dib.green_mask = masks[1], dib.blue_mask = masks[2];
+  if (h.compression == BI_BITFIELDS)
+    dib.red_mask = masks[0], dib.green_mask = masks[1], dib.blue_mask = masks[2];
   dib.colors = std::move(colors);
 
   if (run_length) {

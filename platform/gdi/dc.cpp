@@ -98,13 +98,21 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
   const int bits = DisplayBits();
   const bool palette = IsPaletteDisplay(bits);
   switch (index) {
-    case BITSPIXEL: return bits;
-    case PLANES: return 1;
-    case NUMCOLORS: return bits == 8 ? 20 : bits == 4 ? 16 : -1;
-    case SIZEPALETTE: return palette ? 1 << bits : 0;
-    case NUMRESERVED: return bits == 8 ? 20 : bits == 4 ? 16 : 0;
-    case COLORRES: return palette ? 18 : 24;
-    case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | (palette ? RC_PALETTE : 0);
+    case BITSPIXEL:
+      return bits;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return bits == 8 ? 20 : bits == 4 ? 16 : -1;
+    case SIZEPALETTE:
+      return palette ? 1 << bits : 0;
+    case NUMRESERVED:
+      return bits == 8 ? 20 : bits == 4 ? 16 : 0;
+    case COLORRES:
+      return palette ? 18 : 24;
+    case RASTERCAPS:
+      return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT |
+             (palette ? RC_PALETTE : 0);
     case HORZRES:
     case VERTRES: {
       vek::drivers::DisplayDriver* display = vek::drivers::Display();
@@ -112,7 +120,8 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
       const SIZE size = display->ScreenSize();
       return index == HORZRES ? size.cx : size.cy;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

@@ -29,7 +29,8 @@ std::uint32_t Extract(std::uint32_t value, std::uint32_t mask) {
   if (width >= 8) return v >> (width - 8);
   // Narrower channels repeat their bits downwards, as other readers do: all ones stays 255.
   std::uint32_t out = 0;
-  for (int filled = 0; filled < 8; filled += width) out |= filled + width <= 8 ? v << (8 - filled - width) : v >> (filled + width - 8);
+  for (int filled = 0; filled < 8; filled += width)
+    out |= filled + width <= 8 ? v << (8 - filled - width) : v >> (filled + width - 8);
   return out & 0xFF;
 }
 
@@ -53,11 +54,16 @@ std::uint32_t Insert(std::uint32_t channel, std::uint32_t mask) {
 std::uint32_t Dib::Index(int x, int y) const {
   const std::uint8_t* row = rows.data() + static_cast<std::size_t>(y) * stride;
   switch (bits) {
-    case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
-    case 4: return (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
-    case 8: return row[x];
-    case 16: return row[2 * x] | (row[2 * x + 1] << 8);
-    case 24: return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
+    case 1:
+      return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 4:
+      return (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
+    case 8:
+      return row[x];
+    case 16:
+      return row[2 * x] | (row[2 * x + 1] << 8);
+    case 24:
+      return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
     default: {
       const std::uint8_t* p = row + 4 * static_cast<std::size_t>(x);
       return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
@@ -79,7 +85,9 @@ void Dib::SetIndex(int x, int y, std::uint32_t value) {
                 : static_cast<std::uint8_t>((b & 0x0F) | ((value & 0xF) << 4));
       break;
     }
-    case 8: row[x] = static_cast<std::uint8_t>(value); break;
+    case 8:
+      row[x] = static_cast<std::uint8_t>(value);
+      break;
     default: {
       std::uint8_t* p = row + static_cast<std::size_t>(x) * (bits / 8);
       for (int i = 0; i < bits / 8; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -101,7 +109,9 @@ std::uint32_t Dib::Pixel(int x, int y) const {
 void Dib::SetPixel(int x, int y, std::uint32_t rgb) {
   const std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
   if (bits > 8) {
-    SetIndex(x, y, bits == 24 ? rgb & 0xFFFFFF : Insert(r, red_mask) | Insert(g, green_mask) | Insert(b, blue_mask));
+    SetIndex(
+        x, y,
+        bits == 24 ? rgb & 0xFFFFFF : Insert(r, red_mask) | Insert(g, green_mask) | Insert(b, blue_mask));
     return;
   }
   std::uint32_t best = 0;
@@ -124,7 +134,8 @@ RowConverter::RowConverter(const Dib& dib) : dib_(dib) {
     }
     return;
   }
-  plain32_ = dib.bits == 32 && dib.red_mask == 0xFF0000 && dib.green_mask == 0x00FF00 && dib.blue_mask == 0x0000FF;
+  plain32_ =
+      dib.bits == 32 && dib.red_mask == 0xFF0000 && dib.green_mask == 0x00FF00 && dib.blue_mask == 0x0000FF;
   const std::uint32_t masks[3] = {dib.red_mask, dib.green_mask, dib.blue_mask};
   for (int c = 0; c < 3; ++c) {
     Channel& channel = channels_[c];
@@ -190,7 +201,8 @@ void RowConverter::Convert(int y, std::uint32_t* out) const {
 
 std::optional<Dib> MakeDib(int width, int height, int bits, RowsStart start) {
   if (width < 1 || height < 1) return std::nullopt;
-  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels) return std::nullopt;
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels)
+    return std::nullopt;
   Dib dib;
   dib.width = width;
   dib.height = height;

@@ -40,19 +40,19 @@ struct UnfilledAllocator : std::allocator<T> {
 using Rows = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
 
 struct Dib {
-  int width = 0;                    // pixels, at least 1
-  int height = 0;                   // pixels, at least 1
-  int bits = 0;                     // 1, 4, 8, 16, 24 or 32 per pixel
-  std::size_t stride = 0;           // bytes per row, a multiple of 4
-  Rows rows;                        // height rows of stride bytes, from the top
-  std::vector<RGBQUAD> colors;      // the colour table, depths up to 8 only
-  std::uint32_t red_mask = 0;       // 16 and 32 bits: where each channel lies
+  int width = 0;                // pixels, at least 1
+  int height = 0;               // pixels, at least 1
+  int bits = 0;                 // 1, 4, 8, 16, 24 or 32 per pixel
+  std::size_t stride = 0;       // bytes per row, a multiple of 4
+  Rows rows;                    // height rows of stride bytes, from the top
+  std::vector<RGBQUAD> colors;  // the colour table, depths up to 8 only
+  std::uint32_t red_mask = 0;   // 16 and 32 bits: where each channel lies
   std::uint32_t green_mask = 0;
   std::uint32_t blue_mask = 0;
 
-  std::uint32_t Pixel(int x, int y) const;          // 0x00RRGGBB
-  void SetPixel(int x, int y, std::uint32_t rgb);   // nearest table colour when palettized
-  std::uint32_t Index(int x, int y) const;          // the raw pixel value
+  std::uint32_t Pixel(int x, int y) const;         // 0x00RRGGBB
+  void SetPixel(int x, int y, std::uint32_t rgb);  // nearest table colour when palettized
+  std::uint32_t Index(int x, int y) const;         // the raw pixel value
   void SetIndex(int x, int y, std::uint32_t value);
 };
 
@@ -67,8 +67,8 @@ class RowConverter {
 
  private:
   struct Channel {
-    int shift = 0;                        // of the mask's lowest bit
-    int width = 0;                        // bits in the mask
+    int shift = 0;                         // of the mask's lowest bit
+    int width = 0;                         // bits in the mask
     std::array<std::uint8_t, 256> wide{};  // 0..255 for each value of a channel under 8 bits
   };
   std::uint32_t Masked(std::uint32_t value) const;
@@ -81,8 +81,8 @@ class RowConverter {
 
 // How a new bitmap's rows start.
 enum class RowsStart {
-  kZeroed,   // all bytes 0
-  kUnfilled, // as the allocator gives them: for callers that write every row whole at once
+  kZeroed,    // all bytes 0
+  kUnfilled,  // as the allocator gives them: for callers that write every row whole at once
 };
 
 // A bitmap of that size and depth with the default masks of its depth and no colour table;

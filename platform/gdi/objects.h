@@ -17,9 +17,9 @@
 namespace vek::gdi {
 
 struct Bitmap {
-  Dib dib;                    // the pixels
-  bool dib_section = false;   // made as a DIB section: GetDIBColorTable reads its table
-  bool stock = false;         // the default bitmap of memory contexts
+  Dib dib;                      // the pixels
+  bool dib_section = false;     // made as a DIB section: GetDIBColorTable reads its table
+  bool stock = false;           // the default bitmap of memory contexts
   HDC selected_into = nullptr;  // the memory context holding it, at most one
 };
 
@@ -31,15 +31,15 @@ struct Palette {
 };
 
 struct DeviceContext {
-  bool memory = false;                   // a memory context (else a window surface's)
-  HWND window = nullptr;                 // surface contexts: the window
-  drivers::Surface* surface = nullptr;   // surface contexts: where they draw
-  POINT origin{};                        // surface contexts: (0, 0) in surface coordinates
-  SIZE extent{};                         // surface contexts: the drawable size from origin
-  bool drew = false;                     // surface contexts: pixels were drawn through it
-  HBITMAP bitmap = nullptr;              // memory contexts: the selected bitmap
-  HPALETTE palette = nullptr;            // the selected palette
-  bool palette_background = true;        // selected to be realized as a background palette
+  bool memory = false;                  // a memory context (else a window surface's)
+  HWND window = nullptr;                // surface contexts: the window
+  drivers::Surface* surface = nullptr;  // surface contexts: where they draw
+  POINT origin{};                       // surface contexts: (0, 0) in surface coordinates
+  SIZE extent{};                        // surface contexts: the drawable size from origin
+  bool drew = false;                    // surface contexts: pixels were drawn through it
+  HBITMAP bitmap = nullptr;             // memory contexts: the selected bitmap
+  HPALETTE palette = nullptr;           // the selected palette
+  bool palette_background = true;       // selected to be realized as a background palette
 };
 
 HandleTable<Bitmap>& Bitmaps();

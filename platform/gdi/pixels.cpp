@@ -14,15 +14,16 @@ namespace {
 // What a context draws into: a window's surface or a memory context's bitmap, with the
 // rectangle of context coordinates that may be drawn and where context (0, 0) lies in it.
 struct Target {
-  drivers::Surface* surface = nullptr;  // set for surface contexts
-  Dib* dib = nullptr;                   // set for memory contexts
+  drivers::Surface* surface = nullptr;                    // set for surface contexts
+  Dib* dib = nullptr;                                     // set for memory contexts
   std::int64_t left = 0, top = 0, right = 0, bottom = 0;  // drawable part, context coordinates
-  std::int64_t dx = 0, dy = 0;          // context to target coordinates
+  std::int64_t dx = 0, dy = 0;                            // context to target coordinates
 
   void Put(std::int64_t x, std::int64_t y, std::uint32_t rgb) const {
     const std::int64_t tx = x + dx, ty = y + dy;
     if (surface != nullptr) {
-      const std::size_t i = static_cast<std::size_t>(ty) * static_cast<std::size_t>(surface->width) + static_cast<std::size_t>(tx);
+      const std::size_t i = static_cast<std::size_t>(ty) * static_cast<std::size_t>(surface->width) +
+                            static_cast<std::size_t>(tx);
       surface->pixels[i] = rgb & 0xFFFFFF;
       surface->MarkDrawn(i);
     } else {
@@ -42,12 +43,14 @@ void MarkRange(drivers::Surface& s, std::size_t first, std::size_t last) {
     return;
   }
   s.drawn[head] |= from_first;
-  std::fill(s.drawn.begin() + static_cast<std::ptrdiff_t>(head + 1), s.drawn.begin() + static_cast<std::ptrdiff_t>(tail), ~std::uint64_t{0});
+  std::fill(s.drawn.begin() + static_cast<std::ptrdiff_t>(head + 1),
+            s.drawn.begin() + static_cast<std::ptrdiff_t>(tail), ~std::uint64_t{0});
   s.drawn[tail] |= to_last;
 }
 
 // Puts pixels [from, to) of a row that starts at surface pixel `base` and marks them drawn.
-void PutRun(drivers::Surface& s, std::size_t base, const std::uint32_t* rgb, std::size_t from, std::size_t to) {
+void PutRun(drivers::Surface& s, std::size_t base, const std::uint32_t* rgb, std::size_t from,
+            std::size_t to) {
   if (from >= to) return;
   std::copy(rgb + from, rgb + to, s.pixels.begin() + static_cast<std::ptrdiff_t>(base + from));
   MarkRange(s, base + from, base + to);
@@ -106,8 +109,10 @@ const Dib* BitmapDib(HBITMAP bitmap) {
 bool DrawRows(HDC hdc, int x, int y, int width, int height, bool masked, const RowSource& source) {
   const auto target = TargetOf(hdc);
   if (!target) return Contexts().Find(hdc) != nullptr;  // a context with nothing to draw into
-  const std::int64_t x0 = std::max<std::int64_t>(x, target->left), x1 = std::min<std::int64_t>(std::int64_t{x} + width, target->right);
-  const std::int64_t y0 = std::max<std::int64_t>(y, target->top), y1 = std::min<std::int64_t>(std::int64_t{y} + height, target->bottom);
+  const std::int64_t x0 = std::max<std::int64_t>(x, target->left),
+                     x1 = std::min<std::int64_t>(std::int64_t{x} + width, target->right);
+  const std::int64_t y0 = std::max<std::int64_t>(y, target->top),
+                     y1 = std::min<std::int64_t>(std::int64_t{y} + height, target->bottom);
   if (x0 >= x1 || y0 >= y1) return true;
   MarkDrawn(hdc);
   std::vector<std::uint32_t> rgb(static_cast<std::size_t>(width));
@@ -143,15 +148,18 @@ bool FillSolid(HDC hdc, const RECT& rect, COLORREF color) {
   const auto target = TargetOf(hdc);
   if (!target) return Contexts().Find(hdc) != nullptr;
   const std::uint32_t rgb = ToRgb(color);
-  const std::int64_t x0 = std::max<std::int64_t>(rect.left, target->left), x1 = std::min<std::int64_t>(rect.right, target->right);
-  const std::int64_t y0 = std::max<std::int64_t>(rect.top, target->top), y1 = std::min<std::int64_t>(rect.bottom, target->bottom);
+  const std::int64_t x0 = std::max<std::int64_t>(rect.left, target->left),
+                     x1 = std::min<std::int64_t>(rect.right, target->right);
+  const std::int64_t y0 = std::max<std::int64_t>(rect.top, target->top),
+                     y1 = std::min<std::int64_t>(rect.bottom, target->bottom);
   if (x0 >= x1 || y0 >= y1) return true;
   MarkDrawn(hdc);
   for (std::int64_t cy = y0; cy < y1; ++cy) {
     if (target->surface != nullptr) {
       drivers::Surface& s = *target->surface;
-      const std::size_t first = static_cast<std::size_t>(cy + target->dy) * static_cast<std::size_t>(s.width) +
-                                static_cast<std::size_t>(x0 + target->dx);
+      const std::size_t first =
+          static_cast<std::size_t>(cy + target->dy) * static_cast<std::size_t>(s.width) +
+          static_cast<std::size_t>(x0 + target->dx);
       const auto count = static_cast<std::size_t>(x1 - x0);
       std::fill_n(s.pixels.begin() + static_cast<std::ptrdiff_t>(first), count, rgb);
       MarkRange(s, first, first + count);

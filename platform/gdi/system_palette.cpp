@@ -9,14 +9,14 @@ namespace vek::gdi {
 namespace {
 
 struct SystemEntry {
-  PALETTEENTRY color{};       // what the display shows for this index
-  bool fixed = false;         // a static colour, never taken
-  std::uintptr_t owner = 0;   // the palette holding it, 0 when free
+  PALETTEENTRY color{};      // what the display shows for this index
+  bool fixed = false;        // a static colour, never taken
+  std::uintptr_t owner = 0;  // the palette holding it, 0 when free
 };
 
 struct SystemPalette {
-  int bits = 0;                       // the depth it was built for
-  std::vector<SystemEntry> entries;   // 2^bits of them
+  int bits = 0;                      // the depth it was built for
+  std::vector<SystemEntry> entries;  // 2^bits of them
 };
 
 constexpr PALETTEENTRY kStatic[20] = {
@@ -27,9 +27,10 @@ constexpr PALETTEENTRY kStatic[20] = {
 };
 
 constexpr PALETTEENTRY kVga[16] = {
-    {0, 0, 0, 0},     {128, 0, 0, 0},   {0, 128, 0, 0}, {128, 128, 0, 0}, {0, 0, 128, 0},   {128, 0, 128, 0},
-    {0, 128, 128, 0}, {192, 192, 192, 0}, {128, 128, 128, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}, {255, 255, 0, 0},
-    {0, 0, 255, 0},   {255, 0, 255, 0}, {0, 255, 255, 0}, {255, 255, 255, 0},
+    {0, 0, 0, 0},       {128, 0, 0, 0},   {0, 128, 0, 0},   {128, 128, 0, 0},
+    {0, 0, 128, 0},     {128, 0, 128, 0}, {0, 128, 128, 0}, {192, 192, 192, 0},
+    {128, 128, 128, 0}, {255, 0, 0, 0},   {0, 255, 0, 0},   {255, 255, 0, 0},
+    {0, 0, 255, 0},     {255, 0, 255, 0}, {0, 255, 255, 0}, {255, 255, 255, 0},
 };
 
 bool SameColor(const PALETTEENTRY& a, const PALETTEENTRY& b) {
@@ -115,7 +116,9 @@ UINT RealizeInSystemPalette(std::uintptr_t id, Palette& palette, bool foreground
     int index = find([&](const SystemEntry& e) {
       return (e.fixed || e.owner == id || (!foreground && e.owner != 0)) && SameColor(e.color, want);
     });
-    if (index < 0) index = find([&](const SystemEntry& e) { return !e.fixed && e.owner == 0 && SameColor(e.color, want); });
+    if (index < 0)
+      index =
+          find([&](const SystemEntry& e) { return !e.fixed && e.owner == 0 && SameColor(e.color, want); });
     if (index >= 0) take(index), mapping[i] = index;
   }
   for (std::size_t i = 0; i < palette.entries.size(); ++i) {

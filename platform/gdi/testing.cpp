@@ -45,19 +45,23 @@ std::optional<Picture> ReadBitmapPixels(HBITMAP bitmap) {
   picture.height = dib->height;
   picture.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
   const gdi::RowConverter rows(*dib);
-  for (int y = 0; y < picture.height; ++y) rows.Convert(y, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width);
+  for (int y = 0; y < picture.height; ++y)
+    rows.Convert(y, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width);
   return picture;
 }
 
 bool DrawPixels(HDC hdc, int x, int y, const Picture& picture, const std::vector<std::uint8_t>* transparent) {
-  const std::size_t count = static_cast<std::size_t>(std::max(picture.width, 0)) * static_cast<std::size_t>(std::max(picture.height, 0));
-  if (picture.pixels.size() != count || (transparent != nullptr && transparent->size() != count)) return false;
+  const std::size_t count = static_cast<std::size_t>(std::max(picture.width, 0)) *
+                            static_cast<std::size_t>(std::max(picture.height, 0));
+  if (picture.pixels.size() != count || (transparent != nullptr && transparent->size() != count))
+    return false;
   const auto width = static_cast<std::size_t>(picture.width);
   return gdi::DrawRows(hdc, x, y, picture.width, picture.height, transparent != nullptr,
                        [&](int row, std::uint32_t* rgb, std::uint8_t* flags) {
                          const std::size_t at = static_cast<std::size_t>(row) * width;
                          std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(at), width, rgb);
-                         if (flags != nullptr) std::copy_n(transparent->begin() + static_cast<std::ptrdiff_t>(at), width, flags);
+                         if (flags != nullptr)
+                           std::copy_n(transparent->begin() + static_cast<std::ptrdiff_t>(at), width, flags);
                        });
 }
 

@@ -12,7 +12,7 @@
 namespace vek::testing {
 
 // Live handles, stock objects not counted.
-std::size_t LiveDCs();          // surface and memory contexts
+std::size_t LiveDCs();  // surface and memory contexts
 std::size_t LiveBitmaps();
 std::size_t LivePalettes();
 

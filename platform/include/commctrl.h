@@ -11,22 +11,22 @@
 DECLARE_HANDLE(HIMAGELIST);
 
 /* ImageList_Create: the colour depth of the images, and whether they carry a mask. */
-#define ILC_MASK 0x00000001
-#define ILC_COLOR 0x00000000
+#define ILC_MASK     0x00000001
+#define ILC_COLOR    0x00000000
 #define ILC_COLORDDB 0x000000FE
-#define ILC_COLOR4 0x00000004
-#define ILC_COLOR8 0x00000008
-#define ILC_COLOR16 0x00000010
-#define ILC_COLOR24 0x00000018
-#define ILC_COLOR32 0x00000020
+#define ILC_COLOR4   0x00000004
+#define ILC_COLOR8   0x00000008
+#define ILC_COLOR16  0x00000010
+#define ILC_COLOR24  0x00000018
+#define ILC_COLOR32  0x00000020
 
 /* ImageList_Draw: how the mask is applied. */
-#define ILD_NORMAL 0x00000000
+#define ILD_NORMAL      0x00000000
 #define ILD_TRANSPARENT 0x00000001
 
 /* CLR_NONE: no background colour (ILD_NORMAL then draws through the mask too), or no mask
 ** colour. CLR_DEFAULT as a mask colour: the colour of the bitmap's top-left pixel. */
-#define CLR_NONE 0xFFFFFFFF
+#define CLR_NONE    0xFFFFFFFF
 #define CLR_DEFAULT 0xFF000000
 
 /* Makes the common controls available; image lists need nothing more. */

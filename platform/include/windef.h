@@ -24,8 +24,8 @@
 #ifndef NULL
 #define NULL 0
 #endif
-#define TRUE 1
-#define FALSE 0
+#define TRUE     1
+#define FALSE    0
 #define MAX_PATH 260
 
 /* Integers, with their Windows widths. */
@@ -58,23 +58,23 @@ typedef LONG_PTR LRESULT;
 
 /* Pointers. */
 typedef void *PVOID, *LPVOID;
-typedef const void *LPCVOID;
+typedef const void* LPCVOID;
 typedef CHAR *PSTR, *LPSTR;
 typedef const CHAR *PCSTR, *LPCSTR;
 typedef BYTE *PBYTE, *LPBYTE;
-typedef const BYTE *LPCBYTE;
+typedef const BYTE* LPCBYTE;
 typedef DWORD *PDWORD, *LPDWORD;
 typedef LONG *PLONG, *LPLONG;
-typedef WORD *LPWORD;
-typedef BOOL *LPBOOL;
+typedef WORD* LPWORD;
+typedef BOOL* LPBOOL;
 
 /* Handles: distinct types so that one kind cannot be passed for another by mistake. */
-typedef void *HANDLE;
+typedef void* HANDLE;
 #define DECLARE_HANDLE(name) \
   struct name##__ {          \
     int unused;              \
   };                         \
-  typedef struct name##__ *name
+  typedef struct name##__* name
 DECLARE_HANDLE(HWND);
 DECLARE_HANDLE(HINSTANCE);
 DECLARE_HANDLE(HKEY);
@@ -86,10 +86,10 @@ DECLARE_HANDLE(HFONT);
 DECLARE_HANDLE(HICON);
 DECLARE_HANDLE(HMENU);
 DECLARE_HANDLE(HRSRC);
-typedef void *HGDIOBJ;
+typedef void* HGDIOBJ;
 typedef HANDLE HGLOBAL;
 typedef HINSTANCE HMODULE;
-typedef HKEY *PHKEY;
+typedef HKEY* PHKEY;
 
 typedef struct tagRECT {
   LONG left;   /* x of the left edge */
@@ -97,7 +97,7 @@ typedef struct tagRECT {
   LONG right;  /* x just past the right edge */
   LONG bottom; /* y just past the bottom edge */
 } RECT, *PRECT, *LPRECT;
-typedef const RECT *LPCRECT;
+typedef const RECT* LPCRECT;
 
 typedef struct tagPOINT {
   LONG x;
@@ -115,17 +115,19 @@ typedef struct _FILETIME {
   DWORD dwHighDateTime;
 } FILETIME, *PFILETIME, *LPFILETIME;
 
-#define MAKEWORD(lo, hi) ((WORD)(((BYTE)((DWORD_PTR)(lo) & 0xff)) | ((WORD)((BYTE)((DWORD_PTR)(hi) & 0xff))) << 8))
-#define MAKELONG(lo, hi) ((LONG)(((WORD)((DWORD_PTR)(lo) & 0xffff)) | ((DWORD)((WORD)((DWORD_PTR)(hi) & 0xffff))) << 16))
-#define LOWORD(l) ((WORD)((DWORD_PTR)(l) & 0xffff))
+#define MAKEWORD(lo, hi) \
+  ((WORD)(((BYTE)((DWORD_PTR)(lo)&0xff)) | ((WORD)((BYTE)((DWORD_PTR)(hi)&0xff))) << 8))
+#define MAKELONG(lo, hi) \
+  ((LONG)(((WORD)((DWORD_PTR)(lo)&0xffff)) | ((DWORD)((WORD)((DWORD_PTR)(hi)&0xffff))) << 16))
+#define LOWORD(l) ((WORD)((DWORD_PTR)(l)&0xffff))
 #define HIWORD(l) ((WORD)(((DWORD_PTR)(l) >> 16) & 0xffff))
-#define LOBYTE(w) ((BYTE)((DWORD_PTR)(w) & 0xff))
+#define LOBYTE(w) ((BYTE)((DWORD_PTR)(w)&0xff))
 #define HIBYTE(w) ((BYTE)(((DWORD_PTR)(w) >> 8) & 0xff))
 
 /* Integer resource identifiers: the number in the low word of a pointer. */
-#define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
+#define IS_INTRESOURCE(r)   ((((ULONG_PTR)(r)) >> 16) == 0)
 #define MAKEINTRESOURCEA(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
-#define MAKEINTRESOURCE MAKEINTRESOURCEA
+#define MAKEINTRESOURCE     MAKEINTRESOURCEA
 
 #ifdef __cplusplus
 #define VEK_STATIC_ASSERT static_assert
@@ -137,10 +139,10 @@ VEK_STATIC_ASSERT(sizeof(DWORD) == 4, "DWORD is 32 bits");
 VEK_STATIC_ASSERT(sizeof(UINT) == 4, "UINT is 32 bits");
 VEK_STATIC_ASSERT(sizeof(BOOL) == 4, "BOOL is 32 bits");
 VEK_STATIC_ASSERT(sizeof(WORD) == 2, "WORD is 16 bits");
-VEK_STATIC_ASSERT(sizeof(WPARAM) == sizeof(void *), "WPARAM is pointer-sized");
-VEK_STATIC_ASSERT(sizeof(LPARAM) == sizeof(void *), "LPARAM is pointer-sized");
-VEK_STATIC_ASSERT(sizeof(LRESULT) == sizeof(void *), "LRESULT is pointer-sized");
-VEK_STATIC_ASSERT(sizeof(HWND) == sizeof(void *), "handles are pointer-sized");
+VEK_STATIC_ASSERT(sizeof(WPARAM) == sizeof(void*), "WPARAM is pointer-sized");
+VEK_STATIC_ASSERT(sizeof(LPARAM) == sizeof(void*), "LPARAM is pointer-sized");
+VEK_STATIC_ASSERT(sizeof(LRESULT) == sizeof(void*), "LRESULT is pointer-sized");
+VEK_STATIC_ASSERT(sizeof(HWND) == sizeof(void*), "handles are pointer-sized");
 VEK_STATIC_ASSERT(sizeof(RECT) == 16, "RECT is 16 bytes");
 VEK_STATIC_ASSERT(sizeof(POINT) == 8, "POINT is 8 bytes");
 VEK_STATIC_ASSERT(sizeof(FILETIME) == 8, "FILETIME is 8 bytes");

@@ -12,7 +12,7 @@
 /* ---- Colours ---------------------------------------------------------------------------- */
 
 typedef DWORD COLORREF; /* 0x00BBGGRR */
-typedef DWORD *LPCOLORREF;
+typedef DWORD* LPCOLORREF;
 
 #define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
 #define GetRValue(c) ((BYTE)(c))
@@ -20,7 +20,7 @@ typedef DWORD *LPCOLORREF;
 #define GetBValue(c) ((BYTE)((c) >> 16))
 
 #define CLR_INVALID 0xFFFFFFFF
-#define GDI_ERROR ((DWORD)0xFFFFFFFF)
+#define GDI_ERROR   ((DWORD)0xFFFFFFFF)
 
 /* ---- Bitmap records --------------------------------------------------------------------- */
 
@@ -42,12 +42,12 @@ typedef struct tagRGBQUAD {
 } RGBQUAD, *LPRGBQUAD;
 
 /* Compressions of a device-independent bitmap. */
-#define BI_RGB 0
-#define BI_RLE8 1
-#define BI_RLE4 2
+#define BI_RGB       0
+#define BI_RLE8      1
+#define BI_RLE4      2
 #define BI_BITFIELDS 3
-#define BI_JPEG 4
-#define BI_PNG 5
+#define BI_JPEG      4
+#define BI_PNG       5
 
 /* The headers of a device-independent bitmap, oldest first; each begins with its size. */
 typedef struct tagBITMAPCOREHEADER {
@@ -101,55 +101,54 @@ typedef struct tagPALETTEENTRY {
   BYTE peFlags; /* PC_* */
 } PALETTEENTRY, *PPALETTEENTRY, *LPPALETTEENTRY;
 
-#define PC_RESERVED 0x01
-#define PC_EXPLICIT 0x02
+#define PC_RESERVED   0x01
+#define PC_EXPLICIT   0x02
 #define PC_NOCOLLAPSE 0x04
 
 typedef struct tagLOGPALETTE {
-  WORD palVersion;              /* 0x0300 */
-  WORD palNumEntries;           /* entries that follow */
-  PALETTEENTRY palPalEntry[1];  /* palNumEntries of them */
+  WORD palVersion;             /* 0x0300 */
+  WORD palNumEntries;          /* entries that follow */
+  PALETTEENTRY palPalEntry[1]; /* palNumEntries of them */
 } LOGPALETTE, *PLOGPALETTE, *LPLOGPALETTE;
 
 /* ---- Device capabilities (GetDeviceCaps) ------------------------------------------------ */
 
-#define HORZRES 8
-#define VERTRES 10
-#define BITSPIXEL 12
-#define PLANES 14
-#define NUMCOLORS 24
-#define RASTERCAPS 38
+#define HORZRES     8
+#define VERTRES     10
+#define BITSPIXEL   12
+#define PLANES      14
+#define NUMCOLORS   24
+#define RASTERCAPS  38
 #define SIZEPALETTE 104
 #define NUMRESERVED 106
-#define COLORRES 108
+#define COLORRES    108
 
-#define RC_BITBLT 0x0001
-#define RC_BITMAP64 0x0008
-#define RC_DI_BITMAP 0x0080
-#define RC_PALETTE 0x0100
-#define RC_DIBTODEV 0x0200
+#define RC_BITBLT     0x0001
+#define RC_BITMAP64   0x0008
+#define RC_DI_BITMAP  0x0080
+#define RC_PALETTE    0x0100
+#define RC_DIBTODEV   0x0200
 #define RC_STRETCHBLT 0x0800
 
 /* ---- Image loading (LoadImageA) --------------------------------------------------------- */
 
 #define IMAGE_BITMAP 0
-#define IMAGE_ICON 1
+#define IMAGE_ICON   1
 #define IMAGE_CURSOR 2
 
-#define LR_DEFAULTCOLOR 0x00000000
-#define LR_MONOCHROME 0x00000001
-#define LR_LOADFROMFILE 0x00000010
-#define LR_LOADTRANSPARENT 0x00000020
-#define LR_DEFAULTSIZE 0x00000040
+#define LR_DEFAULTCOLOR     0x00000000
+#define LR_MONOCHROME       0x00000001
+#define LR_LOADFROMFILE     0x00000010
+#define LR_LOADTRANSPARENT  0x00000020
+#define LR_DEFAULTSIZE      0x00000040
 #define LR_CREATEDIBSECTION 0x00002000
-#define LR_SHARED 0x00008000
+#define LR_SHARED           0x00008000
 
 /* ---- The functions ---------------------------------------------------------------------- */
 
 /* Loads an image. Only bitmap files are supported: IMAGE_BITMAP with LR_LOADFROMFILE, the
 ** name a path, at the file's own size (cx and cy 0, or LR_DEFAULTSIZE). NULL on failure. */
-WINBASEAPI HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy,
-                                    UINT fuLoad);
+WINBASEAPI HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
 
 /* Objects. GetObjectA fills a BITMAP for a bitmap (cb at least sizeof(BITMAP)) and a WORD
 ** entry count for a palette; with pv NULL it returns the size it would write. */
@@ -161,10 +160,10 @@ WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
 WINBASEAPI HDC WINAPI CreateCompatibleDC(HDC hdc);
 WINBASEAPI BOOL WINAPI DeleteDC(HDC hdc);
 WINBASEAPI int WINAPI GetDeviceCaps(HDC hdc, int index);
-WINBASEAPI UINT WINAPI GetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, RGBQUAD *prgbq);
+WINBASEAPI UINT WINAPI GetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, RGBQUAD* prgbq);
 
 /* Palettes. */
-WINBASEAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE *plpal);
+WINBASEAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE* plpal);
 WINBASEAPI HPALETTE WINAPI CreateHalftonePalette(HDC hdc);
 WINBASEAPI HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL bForceBkgd);
 WINBASEAPI UINT WINAPI RealizePalette(HDC hdc);

@@ -72,7 +72,7 @@ class HandleTable {
   }
 
  private:
-  mutable std::mutex mutex_;                                   // guards objects_
+  mutable std::mutex mutex_;                                        // guards objects_
   std::unordered_map<std::uintptr_t, std::unique_ptr<T>> objects_;  // live handles
 };
 

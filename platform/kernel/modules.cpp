@@ -10,7 +10,8 @@
 #include "kernel/system_calls.h"
 
 #if !defined(VEK_MODULE_DIR) || !defined(VEK_MODULE_DIR_FROM_BIN)
-#error "VEK_MODULE_DIR names the installed module folder, VEK_MODULE_DIR_FROM_BIN the same seen from the installed executables"
+#error \
+    "VEK_MODULE_DIR names the installed module folder, VEK_MODULE_DIR_FROM_BIN the same seen from the installed executables"
 #endif
 
 namespace vek {

@@ -70,9 +70,7 @@ const ModuleTable& Module() {
   return table;
 }
 
-bool IsThisModule(HMODULE module) {
-  return module == nullptr || module == GetModuleHandleA(nullptr);
-}
+bool IsThisModule(HMODULE module) { return module == nullptr || module == GetModuleHandleA(nullptr); }
 
 // The integer identifier behind a MAKEINTRESOURCE value; names have none.
 std::optional<std::uint16_t> IntegerIdentifier(LPCSTR id) {
@@ -82,8 +80,7 @@ std::optional<std::uint16_t> IntegerIdentifier(LPCSTR id) {
 
 // The index of the first resource of this type and name accepted by `language_fits`.
 template <class Fits>
-std::optional<std::size_t> FindIndex(const ModuleTable& table, LPCSTR name, LPCSTR type,
-                                     Fits language_fits) {
+std::optional<std::size_t> FindIndex(const ModuleTable& table, LPCSTR name, LPCSTR type, Fits language_fits) {
   const auto type_id = IntegerIdentifier(type);
   const auto name_id = IntegerIdentifier(name);
   if (!type_id || !name_id) return std::nullopt;
@@ -137,8 +134,8 @@ std::optional<std::vector<Resource>> ParseResourceImage(std::span<const std::uin
 HRSRC FindResourceInLanguage(HMODULE module, LPCSTR name, LPCSTR type, WORD language) {
   if (!IsThisModule(module)) return nullptr;
   const ModuleTable& table = Module();
-  return InfoHandle(table, FindIndex(table, name, type,
-                                     [language](std::uint16_t l) { return l == language; }));
+  return InfoHandle(table,
+                    FindIndex(table, name, type, [language](std::uint16_t l) { return l == language; }));
 }
 
 }  // namespace vek::kernel

@@ -19,10 +19,10 @@ namespace vek::kernel {
 // One resource of an image. Types and names given as text are kept as 0, which no lookup
 // by integer identifier matches.
 struct Resource {
-  std::uint16_t type = 0;               // integer type (RT_*), or 0 for a named type
-  std::uint16_t name = 0;               // integer identifier, or 0 for a named resource
-  std::uint16_t language = 0;           // language identifier
-  std::span<const std::uint8_t> data;   // the resource's bytes, within the image
+  std::uint16_t type = 0;              // integer type (RT_*), or 0 for a named type
+  std::uint16_t name = 0;              // integer identifier, or 0 for a named resource
+  std::uint16_t language = 0;          // language identifier
+  std::span<const std::uint8_t> data;  // the resource's bytes, within the image
 };
 
 // The resources of an image; nothing when the image is malformed (an entry that runs past

@@ -52,8 +52,9 @@ FileSource::Opened FileSource::Open(const char* path) {
   fd_ = os::Open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd_ < 0) {
     const int error = errno;
-    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP ? Opened::kMissing
-                                                                                      : Opened::kUnreadable;
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP
+               ? Opened::kMissing
+               : Opened::kUnreadable;
   }
   struct stat st {};
   if (os::Fstat(fd_, &st) != 0) {
@@ -80,7 +81,8 @@ bool FileSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
   if (offset > size_ || out.size() > size_ - offset) return false;
   std::size_t done = 0;
   while (done < out.size()) {
-    const ssize_t got = os::Pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    const ssize_t got =
+        os::Pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
     if (got <= 0) return false;  // an error, or the file was cut short since it was opened
     done += static_cast<std::size_t>(got);
   }
@@ -122,7 +124,8 @@ std::span<const std::uint8_t> SourceReader::Bytes(std::size_t count) {
     Fail();
     return {};
   }
-  const auto out = std::span<const std::uint8_t>(buffer_).subspan(static_cast<std::size_t>(position_ - buffer_start_), count);
+  const auto out = std::span<const std::uint8_t>(buffer_).subspan(
+      static_cast<std::size_t>(position_ - buffer_start_), count);
   position_ += count;
   return out;
 }
@@ -135,7 +138,8 @@ bool SourceReader::CopyTo(std::span<std::uint8_t> out) {
   // What is buffered already comes from the buffer, the rest straight from the source.
   std::size_t done = 0;
   if (position_ >= buffer_start_ && position_ < buffer_start_ + buffer_.size()) {
-    done = std::min<std::size_t>(out.size(), static_cast<std::size_t>(buffer_start_ + buffer_.size() - position_));
+    done = std::min<std::size_t>(out.size(),
+                                 static_cast<std::size_t>(buffer_start_ + buffer_.size() - position_));
     std::memcpy(out.data(), buffer_.data() + (position_ - buffer_start_), done);
   }
   if (done < out.size() && !source_.ReadAt(position_ + done, out.subspan(done))) {
@@ -155,7 +159,8 @@ bool SourceReader::CopyTo(std::span<std::span<std::uint8_t>> pieces) {
   const std::uint64_t start = position_;
   UseUp(pieces, 0);
   if (position_ >= buffer_start_ && position_ < buffer_start_ + buffer_.size()) {
-    const std::size_t buffered = static_cast<std::size_t>(std::min<std::uint64_t>(total, buffer_start_ + buffer_.size() - position_));
+    const std::size_t buffered =
+        static_cast<std::size_t>(std::min<std::uint64_t>(total, buffer_start_ + buffer_.size() - position_));
     for (std::size_t done = 0; done < buffered;) {
       auto& piece = pieces.front();
       const std::size_t n = std::min(piece.size(), buffered - done);
@@ -182,7 +187,8 @@ std::uint64_t SourceReader::Read(std::size_t count) {
 
 bool SourceReader::Fill(std::size_t count) {
   if (position_ >= buffer_start_ && position_ + count <= buffer_start_ + buffer_.size()) return true;
-  const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(count, kPiece), remaining()));
+  const std::size_t size =
+      static_cast<std::size_t>(std::min<std::uint64_t>(std::max(count, kPiece), remaining()));
   buffer_.resize(size);
   buffer_start_ = position_;
   if (!source_.ReadAt(position_, buffer_)) {

@@ -63,8 +63,8 @@ class FileSource final : public ByteSource {
   bool ReadScattered(std::uint64_t offset, std::span<std::span<std::uint8_t>> pieces) override;
 
  private:
-  int fd_ = -1;              // the open file
-  std::uint64_t size_ = 0;   // bytes the file held when it was opened
+  int fd_ = -1;             // the open file
+  std::uint64_t size_ = 0;  // bytes the file held when it was opened
 };
 
 class SourceReader {
@@ -106,11 +106,11 @@ class SourceReader {
   void Fail();
 
   ByteSource& source_;
-  std::uint64_t position_ = 0;      // next byte to read
-  std::uint64_t end_ = 0;           // end of the window
-  std::uint64_t buffer_start_ = 0;  // source offset of buffer_[0]
+  std::uint64_t position_ = 0;        // next byte to read
+  std::uint64_t end_ = 0;             // end of the window
+  std::uint64_t buffer_start_ = 0;    // source offset of buffer_[0]
   std::vector<std::uint8_t> buffer_;  // bytes read ahead, at most kPiece
-  bool ok_ = true;                  // no read has run past the end or failed
+  bool ok_ = true;                    // no read has run past the end or failed
 };
 
 }  // namespace vek

@@ -19,7 +19,9 @@ namespace {
 // ---- The C library's functions with the table's types -------------------------------------
 
 // open takes its mode through "...", which no function pointer of the table can carry.
-int StandardOpen(const char* path, int flags, int mode) { return ::open(path, flags, static_cast<mode_t>(mode)); }
+int StandardOpen(const char* path, int flags, int mode) {
+  return ::open(path, flags, static_cast<mode_t>(mode));
+}
 
 // A function of ours that calls `Function`. The table holds these rather than the C
 // library's addresses: an address would have to be resolved when the program is loaded,
@@ -71,10 +73,10 @@ SystemCall dlclose_call{"dlclose", Standard<&Dlclose, &::dlclose>()};
 
 // Every entry, for finding one by name.
 SystemCall* const table[] = {
-    &open_call, &close_call, &read_call, &pread_call, &preadv_call, &write_call, &pwrite_call, &fstat_call,
-    &stat_call, &ftruncate_call, &fchmod_call, &chmod_call, &mkdir_call, &unlink_call, &access_call,
-    &readlink_call, &clock_gettime_call, &eventfd_call, &poll_call, &dlopen_call, &dlsym_call,
-    &dlclose_call,
+    &open_call,   &close_call,  &read_call,   &pread_call,     &preadv_call,        &write_call,
+    &pwrite_call, &fstat_call,  &stat_call,   &ftruncate_call, &fchmod_call,        &chmod_call,
+    &mkdir_call,  &unlink_call, &access_call, &readlink_call,  &clock_gettime_call, &eventfd_call,
+    &poll_call,   &dlopen_call, &dlsym_call,  &dlclose_call,
 };
 
 SystemCall* Find(const char* name) {
@@ -150,7 +152,9 @@ int Access(const char* path, int mode) {
 ssize_t Readlink(const char* path, char* buffer, std::size_t size) {
   return Retried([&] { return Current<readlink_call, &Readlink>()(path, buffer, size); });
 }
-int ClockGettime(clockid_t clock, timespec* now) { return Current<clock_gettime_call, &ClockGettime>()(clock, now); }
+int ClockGettime(clockid_t clock, timespec* now) {
+  return Current<clock_gettime_call, &ClockGettime>()(clock, now);
+}
 int Eventfd(unsigned int initial, int flags) { return Current<eventfd_call, &Eventfd>()(initial, flags); }
 int Poll(pollfd* fds, nfds_t count, int timeout) {
   return Retried([&] { return Current<poll_call, &Poll>()(fds, count, timeout); });

@@ -45,14 +45,14 @@ std::uint64_t RealClockCount() {
   const std::int64_t seconds = static_cast<std::int64_t>(now.tv_sec) + kSecondsFrom1601To1970;
   // A clock set before 1601 or past the last valid count reads as the nearest valid instant.
   if (seconds < 0) return 0;
-  if (static_cast<std::uint64_t>(seconds) >= kFirstInvalidCount / kUnitsPerSecond)
-    return kLastValidCount;
+  if (static_cast<std::uint64_t>(seconds) >= kFirstInvalidCount / kUnitsPerSecond) return kLastValidCount;
   return std::min(kLastValidCount, static_cast<std::uint64_t>(seconds) * kUnitsPerSecond +
                                        static_cast<std::uint64_t>(now.tv_nsec) / 100);
 }
 
 void FieldsFromCount(std::uint64_t count, SYSTEMTIME& fields) {
-  const std::chrono::sys_days day = kFirstDay + std::chrono::days{static_cast<std::int64_t>(count / kUnitsPerDay)};
+  const std::chrono::sys_days day =
+      kFirstDay + std::chrono::days{static_cast<std::int64_t>(count / kUnitsPerDay)};
   const std::chrono::year_month_day date{day};
   const std::uint64_t ms_of_day = count % kUnitsPerDay / kUnitsPerMillisecond;
   fields.wYear = static_cast<WORD>(static_cast<int>(date.year()));
@@ -68,17 +68,16 @@ void FieldsFromCount(std::uint64_t count, SYSTEMTIME& fields) {
 // The count of valid fields (wDayOfWeek ignored), or nothing for an impossible date or time.
 std::optional<std::uint64_t> CountFromFields(const SYSTEMTIME& fields) {
   // Checked before they are made into <chrono> fields, which keep only a byte of each.
-  if (fields.wYear < 1601 || fields.wYear > kLastYear || fields.wMonth > 12 || fields.wDay > 31) return std::nullopt;
+  if (fields.wYear < 1601 || fields.wYear > kLastYear || fields.wMonth > 12 || fields.wDay > 31)
+    return std::nullopt;
   const std::chrono::year_month_day date{std::chrono::year{fields.wYear}, std::chrono::month{fields.wMonth},
                                          std::chrono::day{fields.wDay}};
   if (!date.ok()) return std::nullopt;
-  if (fields.wHour > 23 || fields.wMinute > 59 || fields.wSecond > 59 ||
-      fields.wMilliseconds > 999)
+  if (fields.wHour > 23 || fields.wMinute > 59 || fields.wSecond > 59 || fields.wMilliseconds > 999)
     return std::nullopt;
   const auto days = static_cast<std::uint64_t>((std::chrono::sys_days{date} - kFirstDay).count());
   const std::uint64_t ms_of_day =
-      ((fields.wHour * 60ull + fields.wMinute) * 60 + fields.wSecond) * 1000 +
-      fields.wMilliseconds;
+      ((fields.wHour * 60ull + fields.wMinute) * 60 + fields.wSecond) * 1000 + fields.wMilliseconds;
   return days * kUnitsPerDay + ms_of_day * kUnitsPerMillisecond;
 }
 
@@ -97,8 +96,7 @@ WINBASEAPI void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime) {
   FieldsFromCount(set == kRealClock ? RealClockCount() : set, *lpSystemTime);
 }
 
-WINBASEAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime,
-                                            LPFILETIME lpFileTime) {
+WINBASEAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime) {
   if (lpSystemTime == nullptr || lpFileTime == nullptr) return FALSE;
   const std::optional<std::uint64_t> count = CountFromFields(*lpSystemTime);
   if (!count) return FALSE;
@@ -107,11 +105,9 @@ WINBASEAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime,
   return TRUE;
 }
 
-WINBASEAPI BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime,
-                                            LPSYSTEMTIME lpSystemTime) {
+WINBASEAPI BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime) {
   if (lpFileTime == nullptr || lpSystemTime == nullptr) return FALSE;
-  const std::uint64_t count =
-      (std::uint64_t{lpFileTime->dwHighDateTime} << 32) | lpFileTime->dwLowDateTime;
+  const std::uint64_t count = (std::uint64_t{lpFileTime->dwHighDateTime} << 32) | lpFileTime->dwLowDateTime;
   if (count >= kFirstInvalidCount) return FALSE;
   FieldsFromCount(count, *lpSystemTime);
   return TRUE;

@@ -41,20 +41,18 @@ class Output {
 };
 
 struct Field {
-  bool left = false;     // '-': pad on the right
-  bool zeros = false;    // '0': pad numbers with zeros
-  bool prefix = false;   // '#': 0x or 0X before a nonzero hex number
-  int width = 0;         // minimum field width
-  int precision = -1;    // digits for numbers, characters for %s; -1 when not given
-  bool half = false;     // 'h': the argument is 16 bits
+  bool left = false;    // '-': pad on the right
+  bool zeros = false;   // '0': pad numbers with zeros
+  bool prefix = false;  // '#': 0x or 0X before a nonzero hex number
+  int width = 0;        // minimum field width
+  int precision = -1;   // digits for numbers, characters for %s; -1 when not given
+  bool half = false;    // 'h': the argument is 16 bits
 };
 
 // Writes `body` (with its sign or prefix in `lead`) padded to the field width.
-void PutField(Output& out, const Field& field, std::string_view lead, std::string_view body,
-              int min_digits) {
-  const int digits_pad = min_digits > static_cast<int>(body.size())
-                             ? min_digits - static_cast<int>(body.size())
-                             : 0;
+void PutField(Output& out, const Field& field, std::string_view lead, std::string_view body, int min_digits) {
+  const int digits_pad =
+      min_digits > static_cast<int>(body.size()) ? min_digits - static_cast<int>(body.size()) : 0;
   const int length = static_cast<int>(lead.size() + body.size()) + digits_pad;
   const int pad = field.width > length ? field.width - length : 0;
   const bool zero_pad = field.zeros && !field.left && field.precision < 0;
@@ -66,8 +64,8 @@ void PutField(Output& out, const Field& field, std::string_view lead, std::strin
   if (field.left) out.Repeat(' ', pad);
 }
 
-void PutNumber(Output& out, const Field& field, std::uint32_t magnitude, bool negative,
-               unsigned base, bool upper) {
+void PutNumber(Output& out, const Field& field, std::uint32_t magnitude, bool negative, unsigned base,
+               bool upper) {
   char digits[16];
   std::size_t n = sizeof digits;
   const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -80,8 +78,10 @@ void PutNumber(Output& out, const Field& field, std::uint32_t magnitude, bool ne
     } while (magnitude != 0);
   }
   std::string_view lead;
-  if (negative) lead = "-";
-  else if (field.prefix && base == 16 && !zero) lead = upper ? "0X" : "0x";
+  if (negative)
+    lead = "-";
+  else if (field.prefix && base == 16 && !zero)
+    lead = upper ? "0X" : "0x";
   PutField(out, field, lead, std::string_view(digits + n, sizeof digits - n), field.precision);
 }
 
@@ -94,10 +94,14 @@ int Format(char* buffer, const char* format, va_list args) {
     }
     Field field;
     for (++p;; ++p) {
-      if (*p == '-') field.left = true;
-      else if (*p == '0') field.zeros = true;
-      else if (*p == '#') field.prefix = true;
-      else break;
+      if (*p == '-')
+        field.left = true;
+      else if (*p == '0')
+        field.zeros = true;
+      else if (*p == '#')
+        field.prefix = true;
+      else
+        break;
     }
     for (; *p >= '0' && *p <= '9'; ++p)
       if (field.width < kFieldLimit) field.width = field.width * 10 + (*p - '0');
@@ -106,8 +110,10 @@ int Format(char* buffer, const char* format, va_list args) {
       for (++p; *p >= '0' && *p <= '9'; ++p)
         if (field.precision < kFieldLimit) field.precision = field.precision * 10 + (*p - '0');
     }
-    if (*p == 'l') ++p;
-    else if (*p == 'h') field.half = true, ++p;
+    if (*p == 'l')
+      ++p;
+    else if (*p == 'h')
+      field.half = true, ++p;
     switch (*p) {
       case '\0':
         return out.Finish();

@@ -13,7 +13,8 @@ namespace vek::drivers {
 namespace {
 
 DriverSlot<AudioDriver, vek_audio_table>& Slot() {
-  static DriverSlot<AudioDriver, vek_audio_table> slot("vek-sdl.so", VEK_AUDIO_MODULE_ENTRY, ExportAudio, ImportAudio);
+  static DriverSlot<AudioDriver, vek_audio_table> slot("vek-sdl.so", VEK_AUDIO_MODULE_ENTRY, ExportAudio,
+                                                       ImportAudio);
   return slot;
 }
 

@@ -25,8 +25,8 @@ struct OpenDevice {
 };
 
 struct DeviceTable {
-  std::mutex mutex;                                              // guards `open`
-  std::map<MCIDEVICEID, std::shared_ptr<OpenDevice>> open;       // by identifier
+  std::mutex mutex;                                         // guards `open`
+  std::map<MCIDEVICEID, std::shared_ptr<OpenDevice>> open;  // by identifier
 };
 
 DeviceTable& Devices() {

@@ -9,11 +9,16 @@ namespace vek::mci {
 MCIERROR WaveDevice::Open(const char* path) {
   const Wave& wave = file_.Open(path);
   switch (wave.status) {
-    case WaveStatus::Ok: break;
-    case WaveStatus::Malformed: return MCIERR_INVALID_FILE;
-    case WaveStatus::Unsupported: return MCIERR_WAVE_OUTPUTSUNSUITABLE;
-    case WaveStatus::NotFound: return MCIERR_FILE_NOT_FOUND;
-    case WaveStatus::Unreadable: return MCIERR_FILE_READ;
+    case WaveStatus::Ok:
+      break;
+    case WaveStatus::Malformed:
+      return MCIERR_INVALID_FILE;
+    case WaveStatus::Unsupported:
+      return MCIERR_WAVE_OUTPUTSUNSUITABLE;
+    case WaveStatus::NotFound:
+      return MCIERR_FILE_NOT_FOUND;
+    case WaveStatus::Unreadable:
+      return MCIERR_FILE_READ;
   }
   drivers::AudioDriver* driver = drivers::Audio();
   if (!driver) return MCIERR_CANNOT_LOAD_DRIVER;

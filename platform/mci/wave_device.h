@@ -46,13 +46,13 @@ class WaveDevice final : public drivers::AudioEvents {
   WaveStream file_;                               // the wave file, open
   std::unique_ptr<drivers::AudioOutput> output_;  // the output, while open
 
-  std::mutex mutex_;                  // guards the fields below, shared with the audio thread
-  std::condition_variable ended_;     // signalled when a play is over
-  bool playing_ = false;              // a play was started and has not ended
-  bool failed_ = false;               // the last play ended in a device failure
-  std::uint64_t start_ = 0;           // frame at which the play in progress started
-  std::uint64_t position_ = 0;        // current frame when nothing plays
-  std::optional<HWND> owed_;          // window owed a notification for the play in progress
+  std::mutex mutex_;               // guards the fields below, shared with the audio thread
+  std::condition_variable ended_;  // signalled when a play is over
+  bool playing_ = false;           // a play was started and has not ended
+  bool failed_ = false;            // the last play ended in a device failure
+  std::uint64_t start_ = 0;        // frame at which the play in progress started
+  std::uint64_t position_ = 0;     // current frame when nothing plays
+  std::optional<HWND> owed_;       // window owed a notification for the play in progress
 };
 
 }  // namespace vek::mci

@@ -9,8 +9,8 @@
 // Files written to a pipe carry sizes their writer could not know: a RIFF size and a "data"
 // size of 0, 0xFFFFFFFF or just under 2^31. So the RIFF size does not bound the walk, and
 // a "data" chunk claiming more than the file holds, or of size 0 in a file whose RIFF size
-// is not its own, runs to the end of the file, as players take it. A chunk cut short by the end of the file ends the walk; the
-// sound is then whatever whole frames were found.
+// is not its own, runs to the end of the file, as players take it. A chunk cut short by the end of the file
+// ends the walk; the sound is then whatever whole frames were found.
 #include "mci/wave_file.h"
 
 #include <mmsystem.h>

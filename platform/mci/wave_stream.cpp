@@ -9,12 +9,18 @@ namespace vek::mci {
 const Wave& WaveStream::Open(const char* path) {
   wave_ = Wave{};
   switch (file_.Open(path)) {
-    case FileSource::Opened::kOk: break;
-    case FileSource::Opened::kMissing: wave_.status = WaveStatus::NotFound; return wave_;
-    case FileSource::Opened::kUnreadable: wave_.status = WaveStatus::Unreadable; return wave_;
+    case FileSource::Opened::kOk:
+      break;
+    case FileSource::Opened::kMissing:
+      wave_.status = WaveStatus::NotFound;
+      return wave_;
+    case FileSource::Opened::kUnreadable:
+      wave_.status = WaveStatus::Unreadable;
+      return wave_;
   }
-  wave_ = ReadWave(file_.Size(),
-                   [this](std::uint64_t offset, std::span<std::uint8_t> out) { return file_.ReadAt(offset, out); });
+  wave_ = ReadWave(file_.Size(), [this](std::uint64_t offset, std::span<std::uint8_t> out) {
+    return file_.ReadAt(offset, out);
+  });
   if (wave_.status != WaveStatus::Ok) file_.Close();
   return wave_;
 }

@@ -35,27 +35,29 @@ constexpr int kSchemaVersion = 2;
 // plus ']' (the next character), in one range of the index. The root's row also holds the
 // last id handed out (ids are never reused). Values stay in a table with row ids: their
 // data, which can be large, is never read to compare the keys of an index.
-#define VEK_TREE_TABLE                                   \
-  "tree("                                                \
-  " path TEXT NOT NULL PRIMARY KEY COLLATE NOCASE,"      \
-  " id INTEGER NOT NULL,"                                \
+#define VEK_TREE_TABLE                              \
+  "tree("                                           \
+  " path TEXT NOT NULL PRIMARY KEY COLLATE NOCASE," \
+  " id INTEGER NOT NULL,"                           \
   " last INTEGER) WITHOUT ROWID"
 #define VEK_TREE_INDEX "tree_ids ON tree(id)"
-#define VEK_VALS_TABLE                       \
-  "vals("                                    \
-  " seq INTEGER PRIMARY KEY,"                \
-  " key INTEGER NOT NULL,"                   \
-  " name TEXT NOT NULL COLLATE NOCASE,"      \
-  " type INTEGER NOT NULL,"                  \
-  " data BLOB NOT NULL,"                     \
+#define VEK_VALS_TABLE                  \
+  "vals("                               \
+  " seq INTEGER PRIMARY KEY,"           \
+  " key INTEGER NOT NULL,"              \
+  " name TEXT NOT NULL COLLATE NOCASE," \
+  " type INTEGER NOT NULL,"             \
+  " data BLOB NOT NULL,"                \
   " UNIQUE(key, name))"
 
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS " VEK_TREE_TABLE ";"
-    "CREATE UNIQUE INDEX IF NOT EXISTS " VEK_TREE_INDEX ";"
-    "CREATE TABLE IF NOT EXISTS " VEK_VALS_TABLE ";"
-    "INSERT OR IGNORE INTO tree(path, id, last)"
-    " VALUES('', 1, (SELECT coalesce(max(id), 1) FROM tree));";
+constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS " VEK_TREE_TABLE
+                                ";"
+                                "CREATE UNIQUE INDEX IF NOT EXISTS " VEK_TREE_INDEX
+                                ";"
+                                "CREATE TABLE IF NOT EXISTS " VEK_VALS_TABLE
+                                ";"
+                                "INSERT OR IGNORE INTO tree(path, id, last)"
+                                " VALUES('', 1, (SELECT coalesce(max(id), 1) FROM tree));";
 
 // The first hives kept a row per key with its parent's id:
 //   keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent, name COLLATE NOCASE, UNIQUE(parent, name))
@@ -63,11 +65,11 @@ constexpr const char* kSchema =
 // first write copies its keys into the table. Keys that no path reaches (names with a
 // backslash or empty, rows cut off from the root) were never found; they are not copied,
 // nor their values.
-#define VEK_OLD_KEYS_TABLE                   \
-  "keys("                                    \
-  " id INTEGER PRIMARY KEY AUTOINCREMENT,"   \
-  " parent INTEGER NOT NULL,"                \
-  " name TEXT NOT NULL COLLATE NOCASE,"      \
+#define VEK_OLD_KEYS_TABLE                 \
+  "keys("                                  \
+  " id INTEGER PRIMARY KEY AUTOINCREMENT," \
+  " parent INTEGER NOT NULL,"              \
+  " name TEXT NOT NULL COLLATE NOCASE,"    \
   " UNIQUE(parent, name))"
 
 // What kSchemaRows lists for a file of the first hives: type, name, table and SQL of each
@@ -75,26 +77,31 @@ constexpr const char* kSchema =
 constexpr const char* kOldSchemaMade =
     "index\x1fsqlite_autoindex_keys_1\x1fkeys\x1f\x1f\n"
     "index\x1fsqlite_autoindex_vals_1\x1fvals\x1f\x1f\n"
-    "table\x1fkeys\x1fkeys\x1f" "CREATE TABLE " VEK_OLD_KEYS_TABLE "\x1f\n"
-    "table\x1fsqlite_sequence\x1fsqlite_sequence\x1f" "CREATE TABLE sqlite_sequence(name,seq)\x1f\n"
-    "table\x1fvals\x1fvals\x1f" "CREATE TABLE " VEK_VALS_TABLE "\x1f\n";
+    "table\x1fkeys\x1fkeys\x1f"
+    "CREATE TABLE " VEK_OLD_KEYS_TABLE
+    "\x1f\n"
+    "table\x1fsqlite_sequence\x1fsqlite_sequence\x1f"
+    "CREATE TABLE sqlite_sequence(name,seq)\x1f\n"
+    "table\x1fvals\x1fvals\x1f"
+    "CREATE TABLE " VEK_VALS_TABLE "\x1f\n";
 #undef VEK_OLD_KEYS_TABLE
 
 // `tree` of an old hive, put before each statement that reads it. The walk from the root
 // never comes back to it, so that keys edited into a cycle end it.
-#define VEK_OLD_TREE                                                                        \
-  "WITH RECURSIVE walk(path, id) AS (SELECT '', 1 FROM main.keys WHERE id = 1 UNION ALL"    \
+#define VEK_OLD_TREE                                                                               \
+  "WITH RECURSIVE walk(path, id) AS (SELECT '', 1 FROM main.keys WHERE id = 1 UNION ALL"           \
   "  SELECT walk.path || '\\' || k.name, k.id FROM main.keys AS k JOIN walk ON k.parent = walk.id" \
-  "  WHERE k.id <> 1 AND k.name <> '' AND instr(k.name, '\\') = 0),"                       \
+  "  WHERE k.id <> 1 AND k.name <> '' AND instr(k.name, '\\') = 0),"                               \
   " tree(path, id, last) AS (SELECT path COLLATE NOCASE, id, NULL FROM walk) "
 constexpr char kOldTree[] = VEK_OLD_TREE;
 
 // The copy of an old hive's keys into the table, in the transaction of its first write.
 // The root's last id is the old table's sequence.
 constexpr const char* kMigration =
-    "CREATE TABLE main." VEK_TREE_TABLE ";"
-    "CREATE UNIQUE INDEX main." VEK_TREE_INDEX ";"
-    VEK_OLD_TREE "INSERT INTO main.tree(path, id) SELECT path, id FROM tree;"
+    "CREATE TABLE main." VEK_TREE_TABLE
+    ";"
+    "CREATE UNIQUE INDEX main." VEK_TREE_INDEX ";" VEK_OLD_TREE
+    "INSERT INTO main.tree(path, id) SELECT path, id FROM tree;"
     "UPDATE main.tree SET last = max((SELECT max(id) FROM main.tree),"
     " coalesce((SELECT seq FROM main.sqlite_sequence WHERE name = 'keys'), 1)) WHERE path = '';"
     "DELETE FROM main.vals WHERE key NOT IN (SELECT id FROM main.tree);"
@@ -130,10 +137,9 @@ std::string PathFromEnvironment() {
 // Makes each missing folder on the way to `file`, mode 0700; on a failure *failed is the
 // folder that could not be made.
 bool MakeFolders(const std::string& file, std::string* failed) {
-  for (std::size_t slash = file.find('/', 1); slash != std::string::npos;
-       slash = file.find('/', slash + 1)) {
+  for (std::size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
     *failed = file.substr(0, slash);
-    struct stat st{};
+    struct stat st {};
     if (os::Mkdir(failed->c_str(), 0700) == 0) {
       if (os::Chmod(failed->c_str(), 0700) != 0) return false;
     } else if (errno != EEXIST) {
@@ -392,8 +398,8 @@ class Hive::ReadTransaction {
   }
 
  private:
-  Hive& hive_;                    // whose connection
-  sqlite3_stmt* end_ = nullptr;   // the COMMIT to run, once BEGIN has run
+  Hive& hive_;                   // whose connection
+  sqlite3_stmt* end_ = nullptr;  // the COMMIT to run, once BEGIN has run
 };
 
 // --- The connection -----------------------------------------------------------------------
@@ -437,7 +443,7 @@ LSTATUS Hive::Connect() {
                 "There is no place for the hive: neither HOME nor XDG_CONFIG_HOME is set"
                 " (VEK_REGISTRY can name its file)");
   }
-  struct stat st{};
+  struct stat st {};
   if (os::Stat(path_.c_str(), &st) != 0) return FromErrno(errno);
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_BADDB, "is a directory, not a hive file");
   if (!S_ISREG(st.st_mode)) return Fail(ERROR_BADDB, "is not a regular file");
@@ -445,15 +451,13 @@ LSTATUS Hive::Connect() {
   read_only_ = (st.st_mode & S_IWUSR) == 0;
   // A relative name gets "./" so that it can never be taken for a URI.
   const std::string name = path_[0] == '/' ? path_ : "./" + path_;
-  const int flags =
-      (read_only_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  const int flags = (read_only_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   // Only possible before SQLite's first use; later calls change nothing. The layer keeps no
   // memory statistics, which makes each allocation cheaper. The page cache takes memory
   // page by page instead of a bulk allocation of 20 pages that a run reading four or five
   // pages would fault in for nothing.
-  static const bool configured =
-      sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK &&
-      sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+  static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK &&
+                                 sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
   (void)configured;
   RouteSqliteSystemCalls();
   sqlite3* db = nullptr;
@@ -528,15 +532,15 @@ LSTATUS Hive::ReadHeader(sqlite3* db, std::int64_t size, Identity* identity) {
   }
   if (rc != SQLITE_OK) return FromSqlite(rc);
   auto number = [&header](std::size_t at) {
-    return static_cast<std::uint32_t>(header[at]) << 24 | header[at + 1] << 16 |
-           header[at + 2] << 8 | header[at + 3];
+    return static_cast<std::uint32_t>(header[at]) << 24 | header[at + 1] << 16 | header[at + 2] << 8 |
+           header[at + 3];
   };
   header_cookie_ = number(kSchemaCookieAt);
   if (std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) != 0) {
     *identity = Identity::kForeign;
   } else if (number(kApplicationIdAt) == static_cast<std::uint32_t>(kApplicationId)) {
     const std::uint32_t version = number(kUserVersionAt);
-    *identity = version == kSchemaVersion ? Identity::kOurs
+    *identity = version == kSchemaVersion  ? Identity::kOurs
                 : version < kSchemaVersion ? Identity::kOld
                                            : Identity::kNewer;
   } else if (number(kApplicationIdAt) == 0 && number(kUserVersionAt) == 0) {
@@ -636,8 +640,8 @@ LSTATUS Hive::MakeHive() {
   std::string folder;
   if (!MakeFolders(path_, &folder)) {
     const int error = errno;
-    return Fail(FromErrno(error), "cannot be made: its folder " + folder + " cannot be made (" +
-                                      std::strerror(error) + ")");
+    return Fail(FromErrno(error),
+                "cannot be made: its folder " + folder + " cannot be made (" + std::strerror(error) + ")");
   }
   const int fd = os::Open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) {
@@ -661,8 +665,7 @@ LSTATUS Hive::Prepare(Sql sql, sqlite3_stmt** out) {
       old_text = std::string(kOldTree) + text;
       text = old_text.c_str();
     }
-    const int rc =
-        sqlite3_prepare_v3(db_, text, -1, SQLITE_PREPARE_PERSISTENT, &stmts_[sql], nullptr);
+    const int rc = sqlite3_prepare_v3(db_, text, -1, SQLITE_PREPARE_PERSISTENT, &stmts_[sql], nullptr);
     // Our statements are fixed: the only way for them not to compile is a file without
     // our tables, an empty registry.
     if (rc == SQLITE_ERROR) return ERROR_FILE_NOT_FOUND;
@@ -672,9 +675,7 @@ LSTATUS Hive::Prepare(Sql sql, sqlite3_stmt** out) {
   return ERROR_SUCCESS;
 }
 
-LSTATUS Hive::Exec(const char* sql) {
-  return FromSqlite(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr));
-}
+LSTATUS Hive::Exec(const char* sql) { return FromSqlite(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
 
 // --- Writes and their transactions --------------------------------------------------------
 
@@ -953,8 +954,7 @@ LSTATUS Hive::ReadValue(KeyId key, std::string_view name, std::size_t room,
   return exists == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : exists;
 }
 
-LSTATUS Hive::WriteValue(KeyId key, std::string_view name, DWORD type,
-                         std::span<const BYTE> data) {
+LSTATUS Hive::WriteValue(KeyId key, std::string_view name, DWORD type, std::span<const BYTE> data) {
   if (LSTATUS rc = BeginWrite(); rc != ERROR_SUCCESS) return rc;
   sqlite3_stmt* stmt = nullptr;
   LSTATUS result = KeyPath(key, nullptr);
@@ -1033,8 +1033,7 @@ LSTATUS CollectNames(sqlite3_stmt* stmt, std::vector<std::string>* names) {
 // whose name goes on where the subkey's ends (a character before '\') sorts between
 // them: after each subkey, what lies between it and its keys is looked at first, then
 // what lies past them (a stack of those ranges still to look at).
-LSTATUS Hive::Subkeys(const std::string& path,
-                      const std::function<LSTATUS(KeyId, std::string_view)>& visit) {
+LSTATUS Hive::Subkeys(const std::string& path, const std::function<LSTATUS(KeyId, std::string_view)>& visit) {
   sqlite3_stmt* first = nullptr;
   if (LSTATUS rc = Prepare(kFirstKeyIn, &first); rc != ERROR_SUCCESS) return rc;
   const std::size_t names = path.size() + 1;
@@ -1118,7 +1117,8 @@ LSTATUS Hive::Walk(std::string_view path, bool deep, TreeVisitor& visitor) {
   if (LSTATUS rc = FindPath(PathBelow({}, names), &key, &stored); rc != ERROR_SUCCESS) return rc;
   if (LSTATUS rc = CheckNoCycle(key); rc != ERROR_SUCCESS) return rc;
   // Paths are reported without the root's leading backslash.
-  if (LSTATUS rc = visitor.Key(std::string_view(stored).substr(stored.empty() ? 0 : 1)); rc != ERROR_SUCCESS) {
+  if (LSTATUS rc = visitor.Key(std::string_view(stored).substr(stored.empty() ? 0 : 1));
+      rc != ERROR_SUCCESS) {
     return rc;
   }
   if (LSTATUS rc = WalkValues(key, visitor); rc != ERROR_SUCCESS) return rc;
@@ -1146,8 +1146,7 @@ LSTATUS Hive::WalkValues(KeyId key, TreeVisitor& visitor) {
     const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(*q, 2));
     const auto size = static_cast<std::size_t>(sqlite3_column_bytes(*q, 2));
     if (!data && size > 0) return ERROR_OUTOFMEMORY;
-    const LSTATUS status =
-        visitor.Value(name, static_cast<DWORD>(sqlite3_column_int64(*q, 1)), {data, size});
+    const LSTATUS status = visitor.Value(name, static_cast<DWORD>(sqlite3_column_int64(*q, 1)), {data, size});
     if (status != ERROR_SUCCESS) return status;
   }
 }

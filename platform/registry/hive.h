@@ -91,8 +91,8 @@ class Hive {
   // As Find, creating the missing keys (and, when it is missing, the hive itself); `from`
   // lies `from_levels` below HKEY_CURRENT_USER. Names past the limits (limits.h) are
   // ERROR_INVALID_PARAMETER.
-  LSTATUS Create(KeyId from, std::size_t from_levels, std::string_view path, KeyId* out,
-                 std::size_t* levels, bool* created);
+  LSTATUS Create(KeyId from, std::size_t from_levels, std::string_view path, KeyId* out, std::size_t* levels,
+                 bool* created);
 
   // Calls `use` with the value's type and size, and with its bytes (valid during the call
   // only) when they fit in `room`; otherwise data is null and the bytes are never read.
@@ -146,8 +146,7 @@ class Hive {
   LSTATUS Stamp();
   LSTATUS KeyPath(KeyId key, std::string* path);
   LSTATUS FindPath(std::string_view path, KeyId* key, std::string* stored);
-  LSTATUS Subkeys(const std::string& path,
-                  const std::function<LSTATUS(KeyId, std::string_view)>& visit);
+  LSTATUS Subkeys(const std::string& path, const std::function<LSTATUS(KeyId, std::string_view)>& visit);
   LSTATUS CheckNoCycle(KeyId key);
   LSTATUS WalkValues(KeyId key, TreeVisitor& visitor);
   LSTATUS WalkBelow(const std::string& top, TreeVisitor& visitor);
@@ -162,29 +161,29 @@ class Hive {
   std::string path_;                     // the file of the open connection
   sqlite3* db_ = nullptr;                // the connection, or null before first use
   bool synced_ = true;                   // commits are synced (see UsePath())
-  bool read_only_ = false;                // the hive cannot be written
-  bool has_schema_ = false;               // the tables are known to exist
+  bool read_only_ = false;               // the hive cannot be written
+  bool has_schema_ = false;              // the tables are known to exist
   bool stamped_ = false;                 // the file carries our identity
   bool old_ = false;                     // a hive of the first tables, read as it is
-  std::int64_t old_cookie_ = -1;          // its schema's version when last looked at
+  std::int64_t old_cookie_ = -1;         // its schema's version when last looked at
   bool migrated_ = false;                // the open transaction copied an old hive
-  std::int64_t header_cookie_ = 0;        // the schema's version in the header, unlocked
+  std::int64_t header_cookie_ = 0;       // the schema's version in the header, unlocked
   bool verified_ = false;                // ... and a lock has seen the same
   std::string problem_;                  // see Problem()
   std::vector<sqlite3_stmt*> stmts_;     // prepared statements, by Sql, made on first use
-  int write_depth_ = 0;                   // nesting of BeginWrite() calls
-  bool outer_wanted_ = false;             // a Transaction is open
-  bool outer_active_ = false;             // ... and its BEGIN has run
-  bool hold_reads_ = false;               // see HoldReads()
-  bool held_read_ = false;                // the held read transaction has begun
+  int write_depth_ = 0;                  // nesting of BeginWrite() calls
+  bool outer_wanted_ = false;            // a Transaction is open
+  bool outer_active_ = false;            // ... and its BEGIN has run
+  bool hold_reads_ = false;              // see HoldReads()
+  bool held_read_ = false;               // the held read transaction has begun
   std::uint64_t snapshot_ = 0;           // bumped by every transaction's start and end
   struct {
     KeyId id = 0;
     std::string path;
     std::uint64_t snapshot = 0;
-  } found_;                              // the key FindPath() found last, and when
-  std::uint64_t generation_ = 0;         // bumped by UsePath()
-  std::uint64_t writes_ = 0;             // writes made by this process
+  } found_;                       // the key FindPath() found last, and when
+  std::uint64_t generation_ = 0;  // bumped by UsePath()
+  std::uint64_t writes_ = 0;      // writes made by this process
 };
 
 }  // namespace vek::registry

@@ -26,15 +26,15 @@ constexpr REGSAM kWriteRights =
 
 // An open key.
 struct Key {
-  KeyId id = 0;                           // its row in the hive
-  REGSAM access = 0;                      // the rights granted when it was opened
-  std::uint64_t generation = 0;           // the hive it was opened in (Hive::Generation)
-  std::size_t levels = 0;                 // how far below HKEY_CURRENT_USER it lies
-  std::string path;                       // below HKEY_CURRENT_USER, as callers spelled it
-  std::vector<std::string> subkeys;       // enumeration snapshot of the subkey names
-  std::uint64_t subkeys_at = ~0ull;        // Hive::WriteCount when it was taken
-  std::vector<std::string> values;        // enumeration snapshot of the value names
-  std::uint64_t values_at = ~0ull;         // Hive::WriteCount when it was taken
+  KeyId id = 0;                      // its row in the hive
+  REGSAM access = 0;                 // the rights granted when it was opened
+  std::uint64_t generation = 0;      // the hive it was opened in (Hive::Generation)
+  std::size_t levels = 0;            // how far below HKEY_CURRENT_USER it lies
+  std::string path;                  // below HKEY_CURRENT_USER, as callers spelled it
+  std::vector<std::string> subkeys;  // enumeration snapshot of the subkey names
+  std::uint64_t subkeys_at = ~0ull;  // Hive::WriteCount when it was taken
+  std::vector<std::string> values;   // enumeration snapshot of the value names
+  std::uint64_t values_at = ~0ull;   // Hive::WriteCount when it was taken
 };
 
 HandleTable<Key>& Keys() {
@@ -112,8 +112,7 @@ LSTATUS Done(const char* function, const std::string& key, std::string_view name
 // Runs one Reg* call: memory that runs out anywhere in it is ERROR_OUTOFMEMORY, and no
 // exception leaves the function. The call is reported to the test journal.
 template <typename Call>
-LSTATUS Journaled(const char* function, HKEY handle, std::string_view name, DWORD access,
-                  Call call) {
+LSTATUS Journaled(const char* function, HKEY handle, std::string_view name, DWORD access, Call call) {
   LSTATUS result;
   try {
     result = call();
@@ -140,8 +139,7 @@ LSTATUS CopyName(const std::string& name, LPSTR buffer, LPDWORD chars) {
 
 // The query's copy: the bytes as stored, or ERROR_MORE_DATA with the buffer untouched.
 // Only bytes that fit are read from the hive; a size alone costs no read of the data.
-LSTATUS ReadInto(const Key& key, std::string_view name, LPDWORD type, LPBYTE data,
-                 LPDWORD size) {
+LSTATUS ReadInto(const Key& key, std::string_view name, LPDWORD type, LPBYTE data, LPDWORD size) {
   const std::size_t room = data && size ? *size : 0;
   LSTATUS copied = ERROR_SUCCESS;
   const LSTATUS found = Hive::Get().ReadValue(
@@ -185,8 +183,7 @@ LSTATUS OpenKey(HKEY parent_handle, LPCSTR sub_key, REGSAM access, PHKEY out) {
   return ERROR_SUCCESS;
 }
 
-LSTATUS CreateKey(HKEY parent_handle, LPCSTR sub_key, REGSAM access, PHKEY out,
-                  LPDWORD disposition) {
+LSTATUS CreateKey(HKEY parent_handle, LPCSTR sub_key, REGSAM access, PHKEY out, LPDWORD disposition) {
   if (!out || !sub_key) return ERROR_INVALID_PARAMETER;
   const ReadsHeld held;
   *out = nullptr;
@@ -211,8 +208,7 @@ LSTATUS CreateKey(HKEY parent_handle, LPCSTR sub_key, REGSAM access, PHKEY out,
   return ERROR_SUCCESS;
 }
 
-LSTATUS QueryValue(HKEY handle, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                   LPDWORD size) {
+LSTATUS QueryValue(HKEY handle, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
   if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
   Key* key = nullptr;
   if (LSTATUS rc = Resolve(handle, &key); rc != ERROR_SUCCESS) return rc;
@@ -247,8 +243,8 @@ LSTATUS DeleteTree(HKEY handle, LPCSTR sub_key) {
   return hive.DeleteTree(id, id == key->id);
 }
 
-LSTATUS EnumKey(HKEY handle, DWORD index, LPSTR name, LPDWORD chars, LPDWORD reserved,
-                LPSTR class_name, LPDWORD class_chars, PFILETIME last_write) {
+LSTATUS EnumKey(HKEY handle, DWORD index, LPSTR name, LPDWORD chars, LPDWORD reserved, LPSTR class_name,
+                LPDWORD class_chars, PFILETIME last_write) {
   if (!name || !chars || reserved) return ERROR_INVALID_PARAMETER;
   Key* key = nullptr;
   if (LSTATUS rc = Resolve(handle, &key); rc != ERROR_SUCCESS) return rc;
@@ -267,8 +263,8 @@ LSTATUS EnumKey(HKEY handle, DWORD index, LPSTR name, LPDWORD chars, LPDWORD res
   return ERROR_SUCCESS;
 }
 
-LSTATUS EnumValue(HKEY handle, DWORD index, LPSTR name, LPDWORD name_chars, LPDWORD reserved,
-                  LPDWORD type, LPBYTE data, LPDWORD size) {
+LSTATUS EnumValue(HKEY handle, DWORD index, LPSTR name, LPDWORD name_chars, LPDWORD reserved, LPDWORD type,
+                  LPBYTE data, LPDWORD size) {
   if (!name || !name_chars || reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
   Key* key = nullptr;
   if (LSTATUS rc = Resolve(handle, &key); rc != ERROR_SUCCESS) return rc;
@@ -302,13 +298,11 @@ WINBASEAPI LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSA
                    [&] { return OpenKey(hKey, lpSubKey, samDesired, phkResult); });
 }
 
-WINBASEAPI LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD,
-                                          REGSAM samDesired, const SECURITY_ATTRIBUTES*,
-                                          PHKEY phkResult, LPDWORD lpdwDisposition) {
+WINBASEAPI LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired,
+                                          const SECURITY_ATTRIBUTES*, PHKEY phkResult,
+                                          LPDWORD lpdwDisposition) {
   return Journaled("RegCreateKeyExA", hKey, NameOf(lpSubKey), samDesired,
-                   [&] {
-                     return CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition);
-                   });
+                   [&] { return CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition); });
 }
 
 WINBASEAPI LSTATUS WINAPI RegCloseKey(HKEY hKey) {
@@ -330,12 +324,10 @@ WINBASEAPI LSTATUS WINAPI RegCloseKey(HKEY hKey) {
   }
 }
 
-WINBASEAPI LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved,
-                                           LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+WINBASEAPI LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
+                                           LPBYTE lpData, LPDWORD lpcbData) {
   return Journaled("RegQueryValueExA", hKey, NameOf(lpValueName), 0,
-                   [&] {
-                     return QueryValue(hKey, lpValueName, lpReserved, lpType, lpData, lpcbData);
-                   });
+                   [&] { return QueryValue(hKey, lpValueName, lpReserved, lpType, lpData, lpcbData); });
 }
 
 WINBASEAPI LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType,
@@ -350,26 +342,20 @@ WINBASEAPI LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
 }
 
 WINBASEAPI LSTATUS WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
-  return Journaled("RegDeleteTreeA", hKey, NameOf(lpSubKey), 0,
-                   [&] { return DeleteTree(hKey, lpSubKey); });
+  return Journaled("RegDeleteTreeA", hKey, NameOf(lpSubKey), 0, [&] { return DeleteTree(hKey, lpSubKey); });
 }
 
-WINBASEAPI LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName,
-                                        LPDWORD lpcchName, LPDWORD lpReserved, LPSTR lpClass,
-                                        LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
-  return Journaled("RegEnumKeyExA", hKey, std::to_string(dwIndex), 0,
-                   [&] {
-                     return EnumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass,
-                                    lpcchClass, lpftLastWriteTime);
-                   });
+WINBASEAPI LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
+                                        LPDWORD lpReserved, LPSTR lpClass, LPDWORD lpcchClass,
+                                        PFILETIME lpftLastWriteTime) {
+  return Journaled("RegEnumKeyExA", hKey, std::to_string(dwIndex), 0, [&] {
+    return EnumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass, lpftLastWriteTime);
+  });
 }
 
-WINBASEAPI LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName,
-                                        LPDWORD lpcchValueName, LPDWORD lpReserved,
-                                        LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  return Journaled("RegEnumValueA", hKey, std::to_string(dwIndex), 0,
-                   [&] {
-                     return EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved,
-                                      lpType, lpData, lpcbData);
-                   });
+WINBASEAPI LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
+                                        LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  return Journaled("RegEnumValueA", hKey, std::to_string(dwIndex), 0, [&] {
+    return EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData, lpcbData);
+  });
 }

@@ -20,8 +20,8 @@ namespace {
 static_assert(std::is_same_v<off_t, off64_t>, "pread64 and pread take the same offset");
 
 struct Routed {
-  const char* name;           // SQLite's name for the call, the C library's
-  sqlite3_syscall_ptr call;   // the layer's function
+  const char* name;          // SQLite's name for the call, the C library's
+  sqlite3_syscall_ptr call;  // the layer's function
 };
 
 template <typename Function>
@@ -34,14 +34,14 @@ sqlite3_syscall_ptr Entry(Function* function) {
 void RouteSqliteSystemCalls() {
   static const bool routed = [] {
     const Routed calls[] = {
-        {"open", Entry(&os::Open)},           {"close", Entry(&os::Close)},
-        {"access", Entry(&os::Access)},       {"stat", Entry(&os::Stat)},
-        {"fstat", Entry(&os::Fstat)},         {"ftruncate", Entry(&os::Ftruncate)},
-        {"read", Entry(&os::Read)},           {"pread", Entry(&os::Pread)},
-        {"write", Entry(&os::Write)},         {"pwrite", Entry(&os::Pwrite)},
-        {"fchmod", Entry(&os::Fchmod)},       {"unlink", Entry(&os::Unlink)},
-        {"pread64", Entry(&os::Pread)},       {"pwrite64", Entry(&os::Pwrite)},
-        {"mkdir", Entry(&os::Mkdir)},         {"readlink", Entry(&os::Readlink)},
+        {"open", Entry(&os::Open)},     {"close", Entry(&os::Close)},
+        {"access", Entry(&os::Access)}, {"stat", Entry(&os::Stat)},
+        {"fstat", Entry(&os::Fstat)},   {"ftruncate", Entry(&os::Ftruncate)},
+        {"read", Entry(&os::Read)},     {"pread", Entry(&os::Pread)},
+        {"write", Entry(&os::Write)},   {"pwrite", Entry(&os::Pwrite)},
+        {"fchmod", Entry(&os::Fchmod)}, {"unlink", Entry(&os::Unlink)},
+        {"pread64", Entry(&os::Pread)}, {"pwrite64", Entry(&os::Pwrite)},
+        {"mkdir", Entry(&os::Mkdir)},   {"readlink", Entry(&os::Readlink)},
     };
     sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
     if (!vfs || !vfs->xSetSystemCall) return false;

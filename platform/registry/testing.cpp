@@ -20,9 +20,9 @@ std::vector<testing::RegistryCall> journal;  // the calls recorded
 
 // SQLite's allocator, wrapped once a test first watches it.
 sqlite3_mem_methods sqlite_memory{};           // SQLite's own allocator
-std::atomic<bool> watching = false;           // a SqliteAllocations lives
+std::atomic<bool> watching = false;            // a SqliteAllocations lives
 std::atomic<std::uint64_t> until_failure = 0;  // allocations left before they fail; 0: none fail
-std::atomic<std::size_t> largest = 0;         // the largest allocation asked for
+std::atomic<std::size_t> largest = 0;          // the largest allocation asked for
 
 // Whether the allocation of `bytes` that is asked for now may go ahead.
 bool Allow(int bytes) {
@@ -52,8 +52,7 @@ void WatchSqliteMemory() {
     sqlite3_mem_methods watched = sqlite_memory;
     watched.xMalloc = WatchedMalloc;
     watched.xRealloc = WatchedRealloc;
-    return sqlite3_config(SQLITE_CONFIG_MALLOC, &watched) == SQLITE_OK &&
-           sqlite3_initialize() == SQLITE_OK;
+    return sqlite3_config(SQLITE_CONFIG_MALLOC, &watched) == SQLITE_OK && sqlite3_initialize() == SQLITE_OK;
   }();
   if (!installed) throw std::runtime_error("SQLite's allocator cannot be watched");
 }
@@ -84,8 +83,8 @@ namespace vek::testing {
 using registry::Paused;
 
 std::ostream& operator<<(std::ostream& out, const RegistryCall& call) {
-  return out << '{' << call.function << ", \"" << call.key << "\", \"" << call.name
-             << "\", 0x" << std::hex << call.access << std::dec << ", " << call.result << '}';
+  return out << '{' << call.function << ", \"" << call.key << "\", \"" << call.name << "\", 0x" << std::hex
+             << call.access << std::dec << ", " << call.result << '}';
 }
 
 void StartRegistryJournal() {
@@ -131,15 +130,13 @@ TempHive::~TempHive() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
-LONG SetValue(const std::string& key, const std::string& name, DWORD type,
-              std::span<const BYTE> data) {
+LONG SetValue(const std::string& key, const std::string& name, DWORD type, std::span<const BYTE> data) {
   Paused paused;
   HKEY handle = nullptr;
-  LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                            nullptr, &handle, nullptr);
+  LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle,
+                            nullptr);
   if (rc != ERROR_SUCCESS) return rc;
-  rc = RegSetValueExA(handle, name.c_str(), 0, type, data.data(),
-                      static_cast<DWORD>(data.size()));
+  rc = RegSetValueExA(handle, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
   RegCloseKey(handle);
   return rc;
 }
@@ -157,26 +154,23 @@ LONG SetString(const std::string& key, const std::string& name, const std::strin
 LONG MakeKey(const std::string& key) {
   Paused paused;
   HKEY handle = nullptr;
-  const LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0,
-                                  KEY_QUERY_VALUE, nullptr, &handle, nullptr);
+  const LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE, nullptr,
+                                  &handle, nullptr);
   if (rc == ERROR_SUCCESS) RegCloseKey(handle);
   return rc;
 }
 
-std::optional<std::vector<BYTE>> GetValue(const std::string& key, const std::string& name,
-                                          DWORD* type) {
+std::optional<std::vector<BYTE>> GetValue(const std::string& key, const std::string& name, DWORD* type) {
   Paused paused;
   HKEY handle = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &handle) !=
-      ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   std::optional<std::vector<BYTE>> result;
   DWORD size = 0;
   if (RegQueryValueExA(handle, name.c_str(), nullptr, type, nullptr, &size) == ERROR_SUCCESS) {
     std::vector<BYTE> data(size);
-    if (RegQueryValueExA(handle, name.c_str(), nullptr, type, data.data(), &size) ==
-        ERROR_SUCCESS) {
+    if (RegQueryValueExA(handle, name.c_str(), nullptr, type, data.data(), &size) == ERROR_SUCCESS) {
       data.resize(size);
       result = std::move(data);
     }

@@ -97,8 +97,7 @@ class SqliteAllocations {
 };
 
 // Stores a value under HKEY_CURRENT_USER\`key`, making the key (and the hive) as needed.
-LONG SetValue(const std::string& key, const std::string& name, DWORD type,
-              std::span<const BYTE> data);
+LONG SetValue(const std::string& key, const std::string& name, DWORD type, std::span<const BYTE> data);
 LONG SetDword(const std::string& key, const std::string& name, DWORD value);
 // Stores `text` with its NUL as REG_SZ.
 LONG SetString(const std::string& key, const std::string& name, const std::string& text);

@@ -122,7 +122,8 @@ LRESULT DefaultDialogProcessing(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     case WM_ERASEBKGND: {
       Window* window = Lookup(hwnd);
       if (!window) return 0;
-      const bool painting = window->painting.right > window->painting.left && window->painting.bottom > window->painting.top;
+      const bool painting =
+          window->painting.right > window->painting.left && window->painting.bottom > window->painting.top;
       const RECT all{0, 0, window->client_rect.right - window->client_rect.left,
                      window->client_rect.bottom - window->client_rect.top};
       gdi::FillSolid(reinterpret_cast<HDC>(wparam), painting ? window->painting : all, kDialogColour);
@@ -174,8 +175,8 @@ WINBASEAPI INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplate
 
     const DWORD style = parsed->style & ~WS_VISIBLE;
     const DWORD ex_style = parsed->ex_style | ((style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
-    const HWND dialog = vek::user::CreateTopLevelWindow(style, ex_style, vek::user::DialogBounds(*parsed, style, ex_style),
-                                                        DefDlgProcA);
+    const HWND dialog = vek::user::CreateTopLevelWindow(
+        style, ex_style, vek::user::DialogBounds(*parsed, style, ex_style), DefDlgProcA);
     if (!dialog) return -1;
     // However the dialog ends, even when memory runs out in its loop, its window goes.
     struct Destroyer {

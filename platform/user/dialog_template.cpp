@@ -6,7 +6,6 @@
 namespace vek::user {
 namespace {
 
-
 // A NUL-terminated UTF-16 string; the reader fails when the NUL is missing.
 std::u16string ReadString(ByteReader& in) {
   std::u16string text;

@@ -9,14 +9,14 @@
 namespace vek::user {
 namespace {
 
-constexpr int kBorder = 1;       // WS_BORDER alone
-constexpr int kDialogFrame = 3;  // WS_DLGFRAME, WS_CAPTION, WS_EX_DLGMODALFRAME
-constexpr int kSizingFrame = 4;  // WS_THICKFRAME
-constexpr int kClientEdge = 2;   // WS_EX_CLIENTEDGE
-constexpr int kStaticEdge = 1;   // WS_EX_STATICEDGE
-constexpr int kCaption = 19;     // WS_CAPTION
+constexpr int kBorder = 1;         // WS_BORDER alone
+constexpr int kDialogFrame = 3;    // WS_DLGFRAME, WS_CAPTION, WS_EX_DLGMODALFRAME
+constexpr int kSizingFrame = 4;    // WS_THICKFRAME
+constexpr int kClientEdge = 2;     // WS_EX_CLIENTEDGE
+constexpr int kStaticEdge = 1;     // WS_EX_STATICEDGE
+constexpr int kCaption = 19;       // WS_CAPTION
 constexpr int kSmallCaption = 15;  // WS_CAPTION with WS_EX_TOOLWINDOW
-constexpr int kMenu = 19;        // a menu bar
+constexpr int kMenu = 19;          // a menu bar
 
 }  // namespace
 

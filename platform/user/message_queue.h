@@ -33,9 +33,9 @@ class MessageQueue {
   MessageQueue();
   ~MessageQueue();
 
-  std::mutex mutex_;         // guards messages_
+  std::mutex mutex_;          // guards messages_
   std::deque<MSG> messages_;  // oldest first
-  int wake_fd_ = -1;         // an eventfd
+  int wake_fd_ = -1;          // an eventfd
 };
 
 }  // namespace vek::user

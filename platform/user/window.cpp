@@ -91,7 +91,8 @@ std::size_t LiveWindowCount() { return Table().Live(); }
 
 void PlaceWindow(Window& window, const RECT& requested) {
   const RECT bounds = Bounded(requested);
-  const bool resized = Width(bounds) != Width(window.window_rect) || Height(bounds) != Height(window.window_rect);
+  const bool resized =
+      Width(bounds) != Width(window.window_rect) || Height(bounds) != Height(window.window_rect);
   window.window_rect = bounds;
   window.client_rect = ClientFromOuter(bounds, window.style, window.ex_style);
   if (resized) {
@@ -159,7 +160,8 @@ void HideTopLevel(HWND hwnd) {
 
 void Present(const Window& window) {
   if (!window.visible) return;
-  if (drivers::DisplayDriver* display = OpenedDisplay()) display->Present(window.display_id, window.surface.View());
+  if (drivers::DisplayDriver* display = OpenedDisplay())
+    display->Present(window.display_id, window.surface.View());
 }
 
 }  // namespace vek::user
@@ -185,7 +187,8 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hWnd) {
     SendMessageA(hWnd, WM_DESTROY, 0, 0);
     SendMessageA(hWnd, WM_NCDESTROY, 0, 0);
     vek::gdi::ReleaseWindowDCs(hWnd);
-    if (vek::drivers::DisplayDriver* display = vek::user::OpenedDisplay()) display->DestroyWindow(window->display_id);
+    if (vek::drivers::DisplayDriver* display = vek::user::OpenedDisplay())
+      display->DestroyWindow(window->display_id);
     vek::user::MessageQueue::Get().DropFor(hWnd);
     std::erase(vek::user::ZOrder(), hWnd);
     vek::user::Table().Remove(hWnd);

@@ -87,9 +87,7 @@ class ImageLists : public ::testing::Test {
 
 // A list needs a positive size and a size no bitmap exceeds; Destroy frees it once.
 TEST_F(ImageLists, CreateAndDestroy) {
-  const struct {
-    int cx, cy;
-  } refused[] = {{0, 0}, {0, 10}, {10, 0}, {-1, 5}, {5, -1}, {1 << 16, 1 << 16}};
+  const struct { int cx, cy; } refused[] = {{0, 0}, {0, 10}, {10, 0}, {-1, 5}, {5, -1}, {1 << 16, 1 << 16}};
   for (const auto& r : refused) EXPECT_EQ(ImageList_Create(r.cx, r.cy, ILC_MASK, 1, 0), nullptr);
 
   HIMAGELIST list = ImageList_Create(16, 8, ILC_COLOR24 | ILC_MASK, 1, 0);
@@ -106,16 +104,16 @@ TEST_F(ImageLists, MaskByDepth) {
   const struct {
     int bits;
     COLORREF mask;
-  } cases[] = {{1, RGB(255, 255, 255)}, {4, RGB(255, 255, 255)}, {8, RGB(255, 255, 255)},
-               {8, RGB(255, 0, 0)},     {16, RGB(0, 0, 0)},      {24, RGB(255, 255, 255)},
+  } cases[] = {{1, RGB(255, 255, 255)},  {4, RGB(255, 255, 255)}, {8, RGB(255, 255, 255)},
+               {8, RGB(255, 0, 0)},      {16, RGB(0, 0, 0)},      {24, RGB(255, 255, 255)},
                {32, RGB(255, 255, 255)}, {24, CLR_DEFAULT}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.bits << " bits, mask " << std::hex << c.mask);
     HBITMAP bitmap = Picture(FourByTwo(c.bits));
     const auto source = ReadBitmapPixels(bitmap)->pixels;
-    const std::uint32_t mask_rgb = c.mask == CLR_DEFAULT
-                                       ? source[0]
-                                       : (GetRValue(c.mask) << 16 | GetGValue(c.mask) << 8 | GetBValue(c.mask));
+    const std::uint32_t mask_rgb =
+        c.mask == CLR_DEFAULT ? source[0]
+                              : (GetRValue(c.mask) << 16 | GetGValue(c.mask) << 8 | GetBValue(c.mask));
     HIMAGELIST list = ImageList_Create(4, 2, ILC_COLOR8 | ILC_MASK, 1, 0);
     EXPECT_EQ(ImageList_AddMasked(list, bitmap, c.mask), 0);
     Target target(4, 2);
@@ -144,12 +142,17 @@ TEST_F(ImageLists, MaskOfLongRows) {
     layout.bits = 24;
     layout.width = kWidth;
     layout.height = kHeight;
-    layout.colors = {Quad(key), Quad(key ^ 0x000001), Quad(key ^ 0x000100), Quad(key ^ 0x010000),
-                     Quad((key >> 8 | key << 16) & 0xFFFFFF), Quad(key ^ 0x808080)};
+    layout.colors = {Quad(key),
+                     Quad(key ^ 0x000001),
+                     Quad(key ^ 0x000100),
+                     Quad(key ^ 0x010000),
+                     Quad((key >> 8 | key << 16) & 0xFFFFFF),
+                     Quad(key ^ 0x808080)};
     // The mask colour every 13th pixel, the near ones every 11th, between them a colour that
     // shares no byte with it.
-    for (int i = 0; i < kWidth * kHeight; ++i) layout.indexes.push_back(i % 13 == 4 ? 0 : i % 11 == 7 ? 1 + i / 11 % 4 : 5);
-    layout.indexes[kWidth - 1] = 0;  // the last pixel of a row
+    for (int i = 0; i < kWidth * kHeight; ++i)
+      layout.indexes.push_back(i % 13 == 4 ? 0 : i % 11 == 7 ? 1 + i / 11 % 4 : 5);
+    layout.indexes[kWidth - 1] = 0;                       // the last pixel of a row
     std::fill_n(layout.indexes.begin() + kWidth, 33, 0);  // a second row mostly the mask colour
     HBITMAP bitmap = Picture(layout);
     const auto source = ReadBitmapPixels(bitmap)->pixels;
@@ -174,7 +177,8 @@ TEST_F(ImageLists, DrawStyles) {
   const std::vector<std::uint32_t> source = ReadBitmapPixels(bitmap)->pixels;
   auto with = [&](std::uint32_t fill) {
     auto out = source;
-    for (auto& p : out) if (p == kWhite) p = fill;
+    for (auto& p : out)
+      if (p == kWhite) p = fill;
     return out;
   };
   const struct {
@@ -212,8 +216,15 @@ TEST_F(ImageLists, Clipping) {
   constexpr int kW = 5, kH = 3;
   const struct {
     int x, y;
-  } places[] = {{0, 0}, {-2, -1}, {3, 2}, {-4, 0}, {5, 0}, {0, -2}, {INT32_MAX, INT32_MAX},
-                {INT32_MIN, INT32_MIN}, {INT32_MAX - 1, 0}};
+  } places[] = {{0, 0},
+                {-2, -1},
+                {3, 2},
+                {-4, 0},
+                {5, 0},
+                {0, -2},
+                {INT32_MAX, INT32_MAX},
+                {INT32_MIN, INT32_MIN},
+                {INT32_MAX - 1, 0}};
   for (const auto& p : places) {
     Target target(kW, kH);
     ImageList_Draw(list, 0, target.dc, p.x, p.y, ILD_NORMAL);

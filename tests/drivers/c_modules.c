@@ -32,8 +32,12 @@ static uint64_t create_window(void* driver, const vek_window_spec* request) {
   (void)driver, (void)request;
   return 7;
 }
-static void move_window(void* driver, uint64_t window, const RECT* bounds) { (void)driver, (void)window, (void)bounds; }
-static void show_window(void* driver, uint64_t window, int32_t foreground) { (void)driver, (void)window, (void)foreground; }
+static void move_window(void* driver, uint64_t window, const RECT* bounds) {
+  (void)driver, (void)window, (void)bounds;
+}
+static void show_window(void* driver, uint64_t window, int32_t foreground) {
+  (void)driver, (void)window, (void)foreground;
+}
 static void window_only(void* driver, uint64_t window) { (void)driver, (void)window; }
 static void present(void* driver, uint64_t window, const vek_surface* surface) {
   (void)driver;

@@ -11,13 +11,13 @@ extern "C" {
 #endif
 
 typedef struct c_display_record {
-  int closes;              /* tables released */
-  uint64_t presented_to;   /* the window of the last present */
-  int32_t width, height;   /* its surface's size */
-  uint32_t corner;         /* its last pixel */
-  uint64_t first_drawn;    /* its first word of drawn bits */
-  uint32_t palette_count;  /* colours of the last palette */
-  uint8_t palette_red;     /* the red of its last colour */
+  int closes;             /* tables released */
+  uint64_t presented_to;  /* the window of the last present */
+  int32_t width, height;  /* its surface's size */
+  uint32_t corner;        /* its last pixel */
+  uint64_t first_drawn;   /* its first word of drawn bits */
+  uint32_t palette_count; /* colours of the last palette */
+  uint8_t palette_red;    /* the red of its last colour */
 } c_display_record;
 
 extern c_display_record c_display;

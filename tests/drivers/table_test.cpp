@@ -20,7 +20,9 @@ using vek::drivers::WindowId;
 struct Recorder final : DisplayEvents {
   std::vector<std::string> seen;
   void Exposed(WindowId window) override { seen.push_back("exposed " + std::to_string(window)); }
-  void Activated(WindowId window, bool active) override { seen.push_back("activated " + std::to_string(window) + (active ? " on" : " off")); }
+  void Activated(WindowId window, bool active) override {
+    seen.push_back("activated " + std::to_string(window) + (active ? " on" : " off"));
+  }
   void CloseRequested(WindowId window) override { seen.push_back("close " + std::to_string(window)); }
   void KeyPressed(WindowId window, UINT key, bool alt) override {
     seen.push_back("key " + std::to_string(window) + " " + std::to_string(key) + (alt ? " alt" : ""));
@@ -31,7 +33,8 @@ struct Recorder final : DisplayEvents {
 TEST(ModuleTable, ACModuleIsDrivenThroughItsTable) {
   c_display = {};
   {
-    auto display = vek::drivers::ImportDisplay(c_display_open(VEK_DISPLAY_TABLE_VERSION, sizeof(vek_display_table)));
+    auto display =
+        vek::drivers::ImportDisplay(c_display_open(VEK_DISPLAY_TABLE_VERSION, sizeof(vek_display_table)));
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->ScreenSize().cx, 640);
     EXPECT_EQ(display->ScreenSize().cy, 480);
@@ -86,10 +89,11 @@ TEST(ModuleTable, TablesAreTakenByVersionAndSize) {
     c_display = {};
     c_audio_closes = 0;
     {
-      auto display = vek::drivers::ImportDisplay(
-          c_display_open(c.version, static_cast<std::uint32_t>(static_cast<int>(sizeof(vek_display_table)) + c.size_change)));
-      auto audio = vek::drivers::ImportAudio(
-          c_audio_open(c.version, static_cast<std::uint32_t>(static_cast<int>(sizeof(vek_audio_table)) + c.size_change)));
+      auto display = vek::drivers::ImportDisplay(c_display_open(
+          c.version,
+          static_cast<std::uint32_t>(static_cast<int>(sizeof(vek_display_table)) + c.size_change)));
+      auto audio = vek::drivers::ImportAudio(c_audio_open(
+          c.version, static_cast<std::uint32_t>(static_cast<int>(sizeof(vek_audio_table)) + c.size_change)));
       EXPECT_EQ(display != nullptr, c.taken);
       EXPECT_EQ(audio != nullptr, c.taken);
       EXPECT_EQ(c_display.closes, c.taken ? 0 : 1);

@@ -35,7 +35,8 @@ TEST_F(EverydayPictureTest, ShownAsImageMagickReadsThem) {
       {"1-bit", "-type bilevel", "BMP:"},
       {"16-bit 5-6-5", "-define bmp:subtype=RGB565", "BMP:"},
   };
-  const std::filesystem::path picture = folder_.path() / "picture.bmp", reference = folder_.path() / "picture.rgb";
+  const std::filesystem::path picture = folder_.path() / "picture.bmp",
+                              reference = folder_.path() / "picture.rgb";
   WriteSound(folder_.path() / "tune.wav", 1500);
   MakeHive(picture, folder_.path() / "tune.wav");
   SetWorkAreas({}, 0);

@@ -34,8 +34,10 @@ TEST_F(GeometryTest, CentredInTheWorkArea) {
   WriteSound(sound, 700);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::filesystem::path picture = folder_.path() / (std::to_string(c.width) + "x" + std::to_string(c.height) + ".bmp");
-    WriteBitmap(picture, c.width, c.height, {kWhite, {0, 90, 200}}, [](int x, int y) { return (x + y) % 3 ? 1 : 0; });
+    const std::filesystem::path picture =
+        folder_.path() / (std::to_string(c.width) + "x" + std::to_string(c.height) + ".bmp");
+    WriteBitmap(picture, c.width, c.height, {kWhite, {0, 90, 200}},
+                [](int x, int y) { return (x + y) % 3 ? 1 : 0; });
     MakeHive(picture, sound);
     SetWorkAreas(c.work_areas, c.desktop);
     StartVek();

@@ -120,8 +120,8 @@ TEST_F(LifeTest, NoWindowWhenTheSoundCannotBeOpened) {
   std::ofstream(folder_.path() / "text.wav") << "not a wave file at all\n";
   struct Case {
     const char* what;
-    const char* sound;                // in the test's folder
-    std::vector<std::string> extra;   // environment changes
+    const char* sound;               // in the test's folder
+    std::vector<std::string> extra;  // environment changes
   };
   const Case cases[] = {
       {"a missing sound file", "missing.wav", {}},

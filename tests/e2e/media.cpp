@@ -30,7 +30,7 @@ void WriteBitmap(const std::filesystem::path& file, int width, int height, const
   Put(out, offset + image, 4);
   Put(out, 0, 4);
   Put(out, offset, 4);
-    Put(out, 40, 4);
+  Put(out, 40, 4);
   Put(out, static_cast<std::uint32_t>(width), 4);
   Put(out, static_cast<std::uint32_t>(height), 4);
   Put(out, 1, 2);  // planes
@@ -41,7 +41,8 @@ void WriteBitmap(const std::filesystem::path& file, int width, int height, const
   Put(out, 2835, 4);
   Put(out, static_cast<std::uint32_t>(palette.size()), 4);  // colours used
   Put(out, 0, 4);
-  for (const Rgb& c : palette) out += std::string{static_cast<char>(c.b), static_cast<char>(c.g), static_cast<char>(c.r), 0};
+  for (const Rgb& c : palette)
+    out += std::string{static_cast<char>(c.b), static_cast<char>(c.g), static_cast<char>(c.r), 0};
   for (int y = height - 1; y >= 0; --y) {
     for (int x = 0; x < width; ++x) out += static_cast<char>(index(x, y));
     out.append(stride - static_cast<std::uint32_t>(width), '\0');
@@ -56,8 +57,8 @@ void WriteSound(const std::filesystem::path& file, int milliseconds) {
   Put(out, 36 + 2 * frames, 4);
   out += "WAVEfmt ";
   Put(out, 16, 4);
-  Put(out, 1, 2);          // PCM
-  Put(out, 1, 2);          // mono
+  Put(out, 1, 2);  // PCM
+  Put(out, 1, 2);  // mono
   Put(out, kRate, 4);
   Put(out, kRate * 2, 4);  // bytes per second
   Put(out, 2, 2);          // bytes per frame

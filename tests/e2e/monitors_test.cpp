@@ -16,7 +16,8 @@ using MonitorsTest = VekTest;
 // A root property of 32-bit CARDINALs holding x, y, width, height for each rectangle.
 void SetRectangles(::Display* x, const char* name, const std::vector<RECT>& rects) {
   std::vector<long> values;
-  for (const RECT& r : rects) values.insert(values.end(), {r.left, r.top, r.right - r.left, r.bottom - r.top});
+  for (const RECT& r : rects)
+    values.insert(values.end(), {r.left, r.top, r.right - r.left, r.bottom - r.top});
   XChangeProperty(x, DefaultRootWindow(x), XInternAtom(x, name, False), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(values.data()), static_cast<int>(values.size()));
   XSync(x, False);
@@ -51,17 +52,42 @@ TEST_F(MonitorsTest, CentredOnThePrimaryMonitor) {
       {"the left monitor primary", "2048x768x24", {}, left_primary, {}, {}, {362, 283}},
       {"the right monitor primary", "2048x768x24", {}, right_primary, {}, {}, {1386, 283}},
       {"none marked primary: the first", "2048x768x24", {}, none_primary, {}, {}, {1386, 283}},
-      {"a panel across both, the left primary", "2048x768x24", {}, left_primary, {{0, 0, 2048, 740}}, {},
+      {"a panel across both, the left primary",
+       "2048x768x24",
+       {},
+       left_primary,
+       {{0, 0, 2048, 740}},
+       {},
        {362, 269}},
-      {"a panel across both, the right primary", "2048x768x24", {}, right_primary, {{0, 32, 2048, 768}}, {},
+      {"a panel across both, the right primary",
+       "2048x768x24",
+       {},
+       right_primary,
+       {{0, 32, 2048, 768}},
+       {},
        {1386, 299}},
-      {"per-monitor work areas, the left primary", "2304x800x24", {}, unequal, {{0, 32, 2304, 768}},
-       {{0, 32, 1280, 740}, {1280, 0, 2304, 768}}, {490, 285}},
-      {"per-monitor work areas, the right primary", "2304x800x24", {}, unequal_right, {{0, 32, 2304, 768}},
-       {{0, 32, 1280, 740}, {1280, 0, 2304, 768}}, {1642, 283}},
+      {"per-monitor work areas, the left primary",
+       "2304x800x24",
+       {},
+       unequal,
+       {{0, 32, 2304, 768}},
+       {{0, 32, 1280, 740}, {1280, 0, 2304, 768}},
+       {490, 285}},
+      {"per-monitor work areas, the right primary",
+       "2304x800x24",
+       {},
+       unequal_right,
+       {{0, 32, 2304, 768}},
+       {{0, 32, 1280, 740}, {1280, 0, 2304, 768}},
+       {1642, 283}},
       {"one monitor, a panel", "1024x768x24", {}, {}, {{0, 0, 1024, 740}}, {}, {362, 269}},
-      {"no RandR: Xinerama's first screen", "800x600x24", {"-extension", "RANDR", "+xinerama", "-screen", "1", "1024x768x24"},
-       {}, {}, {}, {250, 199}},
+      {"no RandR: Xinerama's first screen",
+       "800x600x24",
+       {"-extension", "RANDR", "+xinerama", "-screen", "1", "1024x768x24"},
+       {},
+       {},
+       {},
+       {250, 199}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -23,12 +23,13 @@ constexpr std::uint32_t kDesktop = 0x336699;
 // colours, near-white and black included: bands of colour, a fine checkerboard against
 // white, and a white hole in the middle.
 TEST_P(ScreenTest, DesktopShowsWhereThePictureIsWhite) {
-  const std::vector<Rgb> palette = {kWhite, {200, 30, 40}, {0, 120, 60}, {254, 255, 255}, {0, 0, 0}, {255, 255, 254}};
+  const std::vector<Rgb> palette = {kWhite,          {200, 30, 40}, {0, 120, 60},
+                                    {254, 255, 255}, {0, 0, 0},     {255, 255, 254}};
   constexpr int kWidth = 161, kHeight = 97;
   const auto index = [](int x, int y) {
-    if (y < 8) return (x + y) % 2 ? 1 : 0;                              // checkerboard
-    if (x > 60 && x < 100 && y > 30 && y < 70) return 0;                // the hole
-    return ((x / 16) + (y / 16)) % 6;                                   // bands, white among them
+    if (y < 8) return (x + y) % 2 ? 1 : 0;                // checkerboard
+    if (x > 60 && x < 100 && y > 30 && y < 70) return 0;  // the hole
+    return ((x / 16) + (y / 16)) % 6;                     // bands, white among them
   };
   WriteBitmap(folder_.path() / "picture.bmp", kWidth, kHeight, palette, index);
   WriteSound(folder_.path() / "tune.wav", 3000);
@@ -60,9 +61,10 @@ TEST_P(ScreenTest, DesktopShowsWhereThePictureIsWhite) {
     if (wrong.first != shot.end()) {
       const auto at = wrong.first - shot.begin();
       const int width = kWidth + 2;
-      ADD_FAILURE() << std::count_if(shot.begin(), shot.end(), [&, i = 0](std::uint32_t p) mutable { return p != expected[i++]; })
-                    << " pixels differ; the first at picture (" << at % width - 1 << ", " << at / width - 1 << "): 0x"
-                    << std::hex << *wrong.first << " instead of 0x" << *wrong.second;
+      ADD_FAILURE() << std::count_if(shot.begin(), shot.end(),
+                                     [&, i = 0](std::uint32_t p) mutable { return p != expected[i++]; })
+                    << " pixels differ; the first at picture (" << at % width - 1 << ", " << at / width - 1
+                    << "): 0x" << std::hex << *wrong.first << " instead of 0x" << *wrong.second;
     }
   }
   EXPECT_EQ(WaitForVek().exit_code, 0);

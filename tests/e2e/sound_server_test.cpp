@@ -36,7 +36,8 @@ class SoundServerTest : public VekTest {
     WriteBitmap(folder_.path() / "picture.bmp", 40, 30, {kWhite, {30, 160, 90}}, [](int, int) { return 1; });
     WriteSound(folder_.path() / "tune.wav", milliseconds);
     MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
-    std::ofstream(folder_.path() / "home" / ".asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+    std::ofstream(folder_.path() / "home" / ".asoundrc")
+        << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
   }
   // A run that ended as every run of vek should: exit 0, not a word.
   static void ExpectQuietEnd(const Outcome& run) {
@@ -148,8 +149,11 @@ TEST_F(SoundServerTest, BackEndsThatPrintAreKeptQuiet) {
     const char* asoundrc;  // the home's .asoundrc from this case on, or nullptr to keep it
   } cases[] = {
       {"malformed client.conf", {"SDL_AUDIODRIVER=pulseaudio"}, nullptr},
-      {"malformed PULSE_CLIENTCONFIG", {"SDL_AUDIODRIVER=pulseaudio", "PULSE_CLIENTCONFIG=" + bad_conf.string()}, nullptr},
-      {"alsa file plugin writing to a missing folder", {"SDL_AUDIODRIVER=alsa"},
+      {"malformed PULSE_CLIENTCONFIG",
+       {"SDL_AUDIODRIVER=pulseaudio", "PULSE_CLIENTCONFIG=" + bad_conf.string()},
+       nullptr},
+      {"alsa file plugin writing to a missing folder",
+       {"SDL_AUDIODRIVER=alsa"},
        "pcm.!default { type file slave.pcm \"null\" file \"/nonexistent/vek/out.raw\" format \"raw\" }\n"},
       {"sndio", {"SDL_AUDIODRIVER=sndio"}, nullptr},
       {"dsp on /dev/null", {"SDL_AUDIODRIVER=dsp", "AUDIODEV=/dev/null"}, nullptr},

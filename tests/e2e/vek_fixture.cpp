@@ -90,11 +90,11 @@ void VekTest::MakeHive(const fs::path& picture, const fs::path& sound) {
   const auto start = static_cast<std::uint64_t>(Ahead(12 * 60 - 3 * 24 * 60) + 11644473600ll) * 10000000ull;
   const std::string key = "HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory";
   const std::string reg = "REGEDIT4\r\n\r\n[" + key + "]\r\n\"State\"=dword:00000001\r\n\r\n[" + key +
-                          "\\Vek]\r\n\"NoDays\"=dword:00000001\r\n\r\n[" + key + "\\Vek\\LastDate]\r\n\"Low\"=dword:" +
-                          Hex8(static_cast<std::uint32_t>(start)) + "\r\n\"High\"=dword:" +
-                          Hex8(static_cast<std::uint32_t>(start >> 32)) + "\r\n\r\n[" + key +
-                          "\\Vek\\0]\r\n\"Picture\"=" + RegString(picture.string()) + "\r\n\"Sound\"=" +
-                          RegString(sound.string()) + "\r\n";
+                          "\\Vek]\r\n\"NoDays\"=dword:00000001\r\n\r\n[" + key +
+                          "\\Vek\\LastDate]\r\n\"Low\"=dword:" + Hex8(static_cast<std::uint32_t>(start)) +
+                          "\r\n\"High\"=dword:" + Hex8(static_cast<std::uint32_t>(start >> 32)) +
+                          "\r\n\r\n[" + key + "\\Vek\\0]\r\n\"Picture\"=" + RegString(picture.string()) +
+                          "\r\n\"Sound\"=" + RegString(sound.string()) + "\r\n";
   const Outcome imported = folder_.Import(reg);
   ASSERT_EQ(imported.exit_code, 0) << imported.err;
 }
@@ -119,9 +119,7 @@ void VekTest::StartVek(const std::string& utc, const std::vector<std::string>& e
   vek_.emplace(folder_.Start(argv, changes));
 }
 
-bool VekTest::VekRunning() {
-  return vek_ && vek_->Running();
-}
+bool VekTest::VekRunning() { return vek_ && vek_->Running(); }
 
 Outcome VekTest::WaitForVek(int seconds) {
   if (!vek_) return {};
@@ -190,7 +188,8 @@ void VekTest::SetWorkAreas(const std::vector<RECT>& areas, long current) {
     XDeleteProperty(x_, root, desktop);
   } else {
     std::vector<long> values;
-    for (const RECT& a : areas) values.insert(values.end(), {a.left, a.top, a.right - a.left, a.bottom - a.top});
+    for (const RECT& a : areas)
+      values.insert(values.end(), {a.left, a.top, a.right - a.left, a.bottom - a.top});
     XChangeProperty(x_, root, workarea, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(values.data()), static_cast<int>(values.size()));
     XChangeProperty(x_, root, desktop, XA_CARDINAL, 32, PropModeReplace,

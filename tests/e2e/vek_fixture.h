@@ -51,12 +51,14 @@ class VekTest : public ::testing::Test {
   // Starts vek at `utc` under faketime, in the environment of folder_'s runs with the changes
   // in `extra` ("NAME=value"; a bare "NAME" removes it).
   // With `frozen`, faketime holds the clock at `utc` instead of letting it run on from there.
-  void StartVek(const std::string& utc = Today(), const std::vector<std::string>& extra = {}, bool frozen = false);
+  void StartVek(const std::string& utc = Today(), const std::vector<std::string>& extra = {},
+                bool frozen = false);
   // Waits up to `seconds` for vek to end, reading what the server reports meanwhile; kills
   // it and whatever it started when it does not.
   Outcome WaitForVek(int seconds = 30);
   // Runs vek to its end: StartVek then WaitForVek.
-  Outcome RunVek(const std::string& utc = Today(), const std::vector<std::string>& extra = {}, bool frozen = false);
+  Outcome RunVek(const std::string& utc = Today(), const std::vector<std::string>& extra = {},
+                 bool frozen = false);
   bool VekRunning();
   // Sends `signal` to vek (and the faketime that started it).
   void SignalVek(int signal) { vek_->Signal(signal); }
@@ -83,13 +85,13 @@ class VekTest : public ::testing::Test {
 
   // The test's own folder, removed afterwards, with DISPLAY set to this test's server.
   VekFolder folder_{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-  std::unique_ptr<XServer> server_; // this test's X server
-  ::Display* x_ = nullptr;          // the test's own connection to it
+  std::unique_ptr<XServer> server_;  // this test's X server
+  ::Display* x_ = nullptr;           // the test's own connection to it
 
  private:
   void ReadEvents();
 
-  std::optional<Child> vek_; // the vek started last, until it is waited for
+  std::optional<Child> vek_;         // the vek started last, until it is waited for
   std::size_t mapped_at_start_ = 0;  // windows mapped before it started
   std::vector<Window> mapped_;       // every window mapped on the root, in order
   std::map<Window, bool> viewable_;  // whether each is mapped now

@@ -60,7 +60,8 @@ std::vector<long> Cardinals(::Display* x, Window w, const char* name, Atom type)
   unsigned long count = 0, remaining = 0;
   unsigned char* data = nullptr;
   if (XGetWindowProperty(x, w, XInternAtom(x, name, False), 0, 1024, False, type, &actual, &format, &count,
-                         &remaining, &data) == Success && data && format == 32) {
+                         &remaining, &data) == Success &&
+      data && format == 32) {
     const auto* items = reinterpret_cast<const long*>(data);
     values.assign(items, items + count);
   }
@@ -78,7 +79,8 @@ Window FindVek(::Display* x, Window under) {
     XClassHint hint{};
     if (XGetClassHint(x, children[i], &hint)) {
       XWindowAttributes a{};
-      if (std::string(hint.res_name) == "vek" && XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable) {
+      if (std::string(hint.res_name) == "vek" && XGetWindowAttributes(x, children[i], &a) &&
+          a.map_state == IsViewable) {
         found = children[i];
       }
       XFree(hint.res_name);
@@ -146,8 +148,10 @@ TEST_P(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
     work = RECT{static_cast<LONG>(a[0]), static_cast<LONG>(a[1]), static_cast<LONG>(a[0] + a[2]),
                 static_cast<LONG>(a[1] + a[3])};
   }
-  const POINT expected{work.left + (work.right - work.left - kWidth) / 2, work.top + (work.bottom - work.top - kHeight) / 2};
-  const std::vector<std::uint32_t> before = Screenshot({expected.x, expected.y, expected.x + kWidth, expected.y + kHeight});
+  const POINT expected{work.left + (work.right - work.left - kWidth) / 2,
+                       work.top + (work.bottom - work.top - kHeight) / 2};
+  const std::vector<std::uint32_t> before =
+      Screenshot({expected.x, expected.y, expected.x + kWidth, expected.y + kHeight});
   MakeHive(folder_.path() / "picture.bmp", folder_.path() / "tune.wav");
   StartVek();
   Window popup = None;
@@ -155,26 +159,32 @@ TEST_P(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
 
   // Centred in the work area of the current desktop, as the manager publishes it.
   RECT bounds{};
-  EXPECT_TRUE(WaitFor([&] {
-    bounds = GeometryOf(popup);
-    return bounds.left == expected.x && bounds.top == expected.y;
-  }, 1)) << (VekRunning() ? "" : "vek has ended; ") << "at (" << bounds.left << ", " << bounds.top << ") instead of (" << expected.x << ", " << expected.y << ")";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        bounds = GeometryOf(popup);
+        return bounds.left == expected.x && bounds.top == expected.y;
+      },
+      1))
+      << (VekRunning() ? "" : "vek has ended; ") << "at (" << bounds.left << ", " << bounds.top
+      << ") instead of (" << expected.x << ", " << expected.y << ")";
   EXPECT_EQ(bounds.right - bounds.left, kWidth);
   EXPECT_EQ(bounds.bottom - bounds.top, kHeight);
 
   // Nothing around it: its frame, if any, with the frame's own border, is no larger than it
   // (once the manager has finished framing it).
   RECT frame{};
-  WaitFor([&] {
-    const Window top = TopLevel(x_, popup);
-    const RECT inner = GeometryOf(top);
-    XWindowAttributes top_attributes{};
-    XGetWindowAttributes(x_, top, &top_attributes);
-    const int border = top_attributes.border_width;
-    frame = RECT{inner.left - border, inner.top - border, inner.right + border, inner.bottom + border};
-    return frame.left == bounds.left - c.frame.left && frame.top == bounds.top - c.frame.top &&
-           frame.right == bounds.right + c.frame.right && frame.bottom == bounds.bottom + c.frame.bottom;
-  }, 3);
+  WaitFor(
+      [&] {
+        const Window top = TopLevel(x_, popup);
+        const RECT inner = GeometryOf(top);
+        XWindowAttributes top_attributes{};
+        XGetWindowAttributes(x_, top, &top_attributes);
+        const int border = top_attributes.border_width;
+        frame = RECT{inner.left - border, inner.top - border, inner.right + border, inner.bottom + border};
+        return frame.left == bounds.left - c.frame.left && frame.top == bounds.top - c.frame.top &&
+               frame.right == bounds.right + c.frame.right && frame.bottom == bounds.bottom + c.frame.bottom;
+      },
+      3);
   EXPECT_EQ(frame.left, bounds.left - c.frame.left);
   EXPECT_EQ(frame.top, bounds.top - c.frame.top);
   EXPECT_EQ(frame.right, bounds.right + c.frame.right);
@@ -191,9 +201,12 @@ TEST_P(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
   }
   std::vector<std::uint32_t> shot;
   EXPECT_TRUE(WaitFor([&] { return (shot = Screenshot(GeometryOf(popup))) == expected_shot; }, 3))
-      << shot.size() << " pixels read, " << std::count_if(shot.begin(), shot.end(), [&, i = std::size_t{0}](std::uint32_t p) mutable {
-           return i < expected_shot.size() && p != expected_shot[i++];
-         }) << " pixels differ";
+      << shot.size() << " pixels read, "
+      << std::count_if(shot.begin(), shot.end(),
+                       [&, i = std::size_t{0}](std::uint32_t p) mutable {
+                         return i < expected_shot.size() && p != expected_shot[i++];
+                       })
+      << " pixels differ";
 
   // Under a compositing manager its pixels carry alpha, so that a compositor that lays a frame
   // beneath it blends the desktop through where its shape cuts it away.
@@ -232,14 +245,17 @@ class WestonTest : public VekTest {
     const std::filesystem::path shots = folder_.path() / "shots";
     std::filesystem::remove_all(shots);
     std::filesystem::create_directories(shots);
-    const std::string script = "cd '" + shots.string() +
-                               "' && weston-screenshooter && convert wayland-screenshot-*.png -alpha off -depth 8 rgb:shot.rgb";
+    const std::string script =
+        "cd '" + shots.string() +
+        "' && weston-screenshooter && convert wayland-screenshot-*.png -alpha off -depth 8 rgb:shot.rgb";
     folder_.Start({"sh", "-c", script}, session).Wait(std::chrono::seconds(30));
     const std::string bytes = ReadFile(shots / "shot.rgb");
     std::vector<std::uint32_t> pixels;
     if (bytes.size() != std::size_t{3} * kOutputWidth * kOutputHeight) return pixels;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
-      const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + k])); };
+      const auto byte = [&](std::size_t k) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + k]));
+      };
       pixels.push_back(byte(0) << 16 | byte(1) << 8 | byte(2));
     }
     return pixels;
@@ -265,21 +281,26 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
   const std::filesystem::path runtime = folder_.path() / "runtime";
   std::filesystem::create_directories(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  const std::vector<std::string> session = {"XDG_RUNTIME_DIR=" + runtime.string(), "WAYLAND_DISPLAY=vek-test"};
+  const std::vector<std::string> session = {"XDG_RUNTIME_DIR=" + runtime.string(),
+                                            "WAYLAND_DISPLAY=vek-test"};
   const std::filesystem::path log = folder_.path() / "weston.log";
-  Child weston = folder_.Start({"weston", "--backend=headless-backend.so", "--use-pixman",
-                                         "--width=" + std::to_string(kOutputWidth), "--height=" + std::to_string(kOutputHeight),
-                                         "--xwayland", "--socket=vek-test", "--idle-time=0", "--debug", "--log=" + log.string()},
-                                        session);
+  Child weston =
+      folder_.Start({"weston", "--backend=headless-backend.so", "--use-pixman",
+                     "--width=" + std::to_string(kOutputWidth), "--height=" + std::to_string(kOutputHeight),
+                     "--xwayland", "--socket=vek-test", "--idle-time=0", "--debug", "--log=" + log.string()},
+                    session);
   const std::string listening = "xserver listening on display ";
   std::string display;
-  ASSERT_TRUE(WaitFor([&] {
-    const std::string text = ReadFile(log);
-    const std::size_t at = text.find(listening);
-    if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
-    display = text.substr(at + listening.size(), text.find('\n', at) - at - listening.size());
-    return true;
-  }, 60)) << "weston did not start: " << ReadFile(log);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::string text = ReadFile(log);
+        const std::size_t at = text.find(listening);
+        if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
+        display = text.substr(at + listening.size(), text.find('\n', at) - at - listening.size());
+        return true;
+      },
+      60))
+      << "weston did not start: " << ReadFile(log);
   // The first client starts Xwayland, and weston's window manager on it.
   ::Display* const xwayland = XOpenDisplay(display.c_str());
   ASSERT_NE(xwayland, nullptr) << "no Xwayland on " << display;
@@ -293,22 +314,28 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
     return !before.empty() && earlier.size() == before.size() &&
            std::equal(before.begin() + kBelowPanel, before.end(), earlier.begin() + kBelowPanel);
   };
-  ASSERT_TRUE(WaitFor([&] {
-    earlier = std::move(before);
-    before = Shot(session);
-    return settled();
-  }, 60)) << "weston's desktop did not settle";
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        earlier = std::move(before);
+        before = Shot(session);
+        return settled();
+      },
+      60))
+      << "weston's desktop did not settle";
 
   StartVek(Today(), {"DISPLAY=" + display});
   Window popup = None;
-  ASSERT_TRUE(WaitFor([&] { return (popup = FindVek(xwayland, DefaultRootWindow(xwayland))) != None; })) << "no popup";
+  ASSERT_TRUE(WaitFor([&] { return (popup = FindVek(xwayland, DefaultRootWindow(xwayland))) != None; }))
+      << "no popup";
   const auto at = [](const std::vector<std::uint32_t>& pixels, int x, int y) {
     return pixels[static_cast<std::size_t>(y) * kOutputWidth + static_cast<std::size_t>(x)];
   };
   RECT bounds{};
   std::vector<std::uint32_t> shot;
   const auto coloured = [&] {
-    if (shot.empty() || bounds.left < 0 || bounds.top < 0 || bounds.right + 8 > kOutputWidth || bounds.bottom + 8 > kOutputHeight) return false;
+    if (shot.empty() || bounds.left < 0 || bounds.top < 0 || bounds.right + 8 > kOutputWidth ||
+        bounds.bottom + 8 > kOutputHeight)
+      return false;
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         const Rgb colour = palette[index(x, y)];
@@ -317,11 +344,14 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
     }
     return true;
   };
-  EXPECT_TRUE(WaitFor([&] {
-    bounds = WindowBounds(xwayland, popup);
-    shot = Shot(session);
-    return coloured();
-  }, 30)) << (VekRunning() ? "" : "vek has ended; ") << "the picture's colours never showed";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        bounds = WindowBounds(xwayland, popup);
+        shot = Shot(session);
+        return coloured();
+      },
+      30))
+      << (VekRunning() ? "" : "vek has ended; ") << "the picture's colours never showed";
   // Not centred: weston places new windows itself, and answers every move with the place it chose.
   EXPECT_EQ(bounds.left, 32);
   EXPECT_EQ(bounds.top, 32);
@@ -342,7 +372,9 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
   EXPECT_EQ(off_desktop, 0) << "white pixels not showing the desktop";
   // weston's shadow, just below the popup.
   int shadowed = 0;
-  for (int x = 8; x < kWidth - 8; ++x) shadowed += at(shot, bounds.left + x, bounds.bottom + 2) != at(before, bounds.left + x, bounds.bottom + 2);
+  for (int x = 8; x < kWidth - 8; ++x)
+    shadowed +=
+        at(shot, bounds.left + x, bounds.bottom + 2) != at(before, bounds.left + x, bounds.bottom + 2);
   EXPECT_EQ(shadowed, kWidth - 16) << "no shadow below the popup";
   EXPECT_EQ(WaitForVek().exit_code, 0);
   XSetErrorHandler(previous);
@@ -351,7 +383,8 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Managers, WindowManagersTest,
-    ::testing::Values(Manager{"openbox", {"openbox"}, {}}, Manager{"xfwm4", {"xfwm4", "--compositor=off"}, {}},
+    ::testing::Values(Manager{"openbox", {"openbox"}, {}},
+                      Manager{"xfwm4", {"xfwm4", "--compositor=off"}, {}},
                       Manager{"mutter", {"dbus-run-session", "mutter", "--x11", "--replace"}, {}},
                       Manager{"fluxbox", {"fluxbox"}, {{".fluxbox/overlay", "background: none\n"}}},
                       Manager{"i3", {"i3"}, {{".config/i3/config", "floating_modifier Mod1\n"}}},

@@ -14,10 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int bits = dib->bits;
   Require(bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32, "a known depth");
   Require(dib->width >= 1 && dib->height >= 1, "at least one pixel");
-  Require(std::uint64_t(dib->width) * std::uint64_t(dib->height) <= vek::gdi::kMaxPixels, "within the pixel limit");
-  Require(dib->stride % 4 == 0 && dib->stride * 8 >= std::uint64_t(dib->width) * bits, "rows hold a row's pixels");
+  Require(std::uint64_t(dib->width) * std::uint64_t(dib->height) <= vek::gdi::kMaxPixels,
+          "within the pixel limit");
+  Require(dib->stride % 4 == 0 && dib->stride * 8 >= std::uint64_t(dib->width) * bits,
+          "rows hold a row's pixels");
   Require(dib->rows.size() == dib->stride * std::size_t(dib->height), "rows hold every row");
-  Require(bits <= 8 ? dib->colors.size() <= (1u << bits) : dib->colors.empty(), "a colour table the depth allows");
+  Require(bits <= 8 ? dib->colors.size() <= (1u << bits) : dib->colors.empty(),
+          "a colour table the depth allows");
   // Every pixel of a small picture, the corners and the middle of a large one.
   if (std::uint64_t(dib->width) * std::uint64_t(dib->height) <= 4096) {
     for (int y = 0; y < dib->height; ++y)

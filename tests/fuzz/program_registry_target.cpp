@@ -62,12 +62,12 @@ std::optional<vekreg::DumpedValue> TakeDay(std::vector<vekreg::DumpedKey>& keys)
 }  // namespace
 }  // namespace vek::testing
 
-using vek::testing::Require;
-using vek::testing::StoreSlot;
-using vek::testing::TakeDay;
 using vek::testing::kLastDate;
 using vek::testing::kProduct;
 using vek::testing::kProgram;
+using vek::testing::Require;
+using vek::testing::StoreSlot;
+using vek::testing::TakeDay;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // One screen for the whole process, no sound device: a run that reaches the popup ends
@@ -107,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<vekreg::DumpedKey> before = vek::testing::DumpHive();
 
   char no_arguments[] = "";
-  Require(WinMain(GetModuleHandleA(nullptr), nullptr, no_arguments, SW_SHOWDEFAULT) == 0, "the run returns 0");
+  Require(WinMain(GetModuleHandleA(nullptr), nullptr, no_arguments, SW_SHOWDEFAULT) == 0,
+          "the run returns 0");
 
   Require(vek::testing::LiveKeys() == 0, "every key closed");
   std::vector<vekreg::DumpedKey> after = vek::testing::DumpHive();

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   int last = 0;
   for (const vekreg::RegChange& change : file.changes) {
-    Require(change.line >= last && change.line > 0 && std::size_t(change.line) <= lines, "changes in file order");
+    Require(change.line >= last && change.line > 0 && std::size_t(change.line) <= lines,
+            "changes in file order");
     last = change.line;
   }
   return 0;

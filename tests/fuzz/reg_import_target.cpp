@@ -22,7 +22,8 @@ std::vector<vekreg::DumpedKey> Described(const vekreg::RegFile& file) {
     if (change.kind == vekreg::RegChange::Kind::kCreateKey) {
       keys.push_back({change.key.empty() ? "HKEY_CURRENT_USER" : "HKEY_CURRENT_USER\\" + change.key, {}});
     } else {
-      Require(change.kind == vekreg::RegChange::Kind::kSetValue && !keys.empty(), "an export only sets values");
+      Require(change.kind == vekreg::RegChange::Kind::kSetValue && !keys.empty(),
+              "an export only sets values");
       keys.back().values.push_back({change.name, change.type, change.data});
     }
   }
@@ -32,8 +33,8 @@ std::vector<vekreg::DumpedKey> Described(const vekreg::RegFile& file) {
 }  // namespace
 }  // namespace vek::testing
 
-using vek::testing::Require;
 using vek::testing::Described;
+using vek::testing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vek::testing::TempHive hive;

@@ -20,14 +20,14 @@ enum class HeaderKind { kCore, kInfo, kV4, kV5 };
 
 struct BmpSpec {
   HeaderKind header = HeaderKind::kInfo;
-  int bits = 8;                          // 1, 4, 8, 16, 24, 32
-  DWORD compression = BI_RGB;            // BI_RGB, BI_RLE8, BI_RLE4, BI_BITFIELDS
-  bool top_down = false;                 // negative height
+  int bits = 8;                // 1, 4, 8, 16, 24, 32
+  DWORD compression = BI_RGB;  // BI_RGB, BI_RLE8, BI_RLE4, BI_BITFIELDS
+  bool top_down = false;       // negative height
   int width = 0;
   int height = 0;
-  std::vector<int> indexes;              // width * height, rows from the top
-  std::vector<RGBQUAD> colors;           // the picture's colours, written as the table up to 8 bits
-  DWORD colors_used = 0;                 // biClrUsed as written
+  std::vector<int> indexes;     // width * height, rows from the top
+  std::vector<RGBQUAD> colors;  // the picture's colours, written as the table up to 8 bits
+  DWORD colors_used = 0;        // biClrUsed as written
   DWORD masks[3] = {0xFF0000, 0x00FF00, 0x0000FF};  // BI_BITFIELDS
 };
 
@@ -59,12 +59,16 @@ inline std::vector<std::uint8_t> PlainRows(const BmpSpec& s) {
     std::vector<std::uint8_t> row(stride, 0);
     for (int x = 0; x < s.width; ++x) {
       const int index = s.indexes[y * s.width + x];
-      if (s.bits == 1) row[x / 8] |= static_cast<std::uint8_t>((index & 1) << (7 - x % 8));
-      else if (s.bits == 4) row[x / 2] |= static_cast<std::uint8_t>((index & 0xF) << (x % 2 ? 0 : 4));
-      else if (s.bits == 8) row[x] = static_cast<std::uint8_t>(index);
+      if (s.bits == 1)
+        row[x / 8] |= static_cast<std::uint8_t>((index & 1) << (7 - x % 8));
+      else if (s.bits == 4)
+        row[x / 2] |= static_cast<std::uint8_t>((index & 0xF) << (x % 2 ? 0 : 4));
+      else if (s.bits == 8)
+        row[x] = static_cast<std::uint8_t>(index);
       else {
         const std::uint32_t v = PackColor(s, s.colors[index]);
-        for (int b = 0; b < s.bits / 8; ++b) row[x * (s.bits / 8) + b] = static_cast<std::uint8_t>(v >> (8 * b));
+        for (int b = 0; b < s.bits / 8; ++b)
+          row[x * (s.bits / 8) + b] = static_cast<std::uint8_t>(v >> (8 * b));
       }
     }
     data.insert(data.end(), row.begin(), row.end());
@@ -85,9 +89,12 @@ inline std::vector<std::uint8_t> RunLength(const BmpSpec& s) {
       std::vector<std::uint8_t> run;
       for (int x = 0; x < s.width; ++x) {
         const auto index = static_cast<std::uint8_t>(s.indexes[y * s.width + x]);
-        if (!four) run.push_back(index);
-        else if (x % 2 == 0) run.push_back(static_cast<std::uint8_t>(index << 4));
-        else run.back() |= index;
+        if (!four)
+          run.push_back(index);
+        else if (x % 2 == 0)
+          run.push_back(static_cast<std::uint8_t>(index << 4));
+        else
+          run.back() |= index;
       }
       if (run.size() % 2) run.push_back(0);
       data.insert(data.end(), run.begin(), run.end());
@@ -108,8 +115,12 @@ inline std::vector<std::uint8_t> RunLength(const BmpSpec& s) {
 
 inline std::vector<std::uint8_t> BuildBmp(const BmpSpec& s) {
   const bool core = s.header == HeaderKind::kCore;
-  const std::uint32_t header_size = core ? 12 : s.header == HeaderKind::kInfo ? 40 : s.header == HeaderKind::kV4 ? 108 : 124;
-  const std::vector<std::uint8_t> pixels = s.compression == BI_RLE8 || s.compression == BI_RLE4 ? RunLength(s) : PlainRows(s);
+  const std::uint32_t header_size = core                            ? 12
+                                    : s.header == HeaderKind::kInfo ? 40
+                                    : s.header == HeaderKind::kV4   ? 108
+                                                                    : 124;
+  const std::vector<std::uint8_t> pixels =
+      s.compression == BI_RLE8 || s.compression == BI_RLE4 ? RunLength(s) : PlainRows(s);
   std::vector<std::uint8_t> out = {'B', 'M'};
   Put32(out, 0);  // file size, patched below
   Put32(out, 0);

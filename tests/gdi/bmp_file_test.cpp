@@ -17,12 +17,12 @@ namespace {
 
 // Eight colours whose channels are 0 or 255, exact at every depth, 16-bit 5-5-5 included.
 const std::vector<RGBQUAD> kColors = {
-    {0, 0, 0, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0},
+    {0, 0, 0, 0},     {0, 0, 255, 0},   {0, 255, 0, 0},   {255, 0, 0, 0},
     {0, 255, 255, 0}, {255, 255, 0, 0}, {255, 0, 255, 0}, {255, 255, 255, 0},
 };
 
 // A 5 × 3 picture: odd width, so rows need padding and 4-bit rows end in half a byte.
-const std::vector<int> kIndexes = {1, 2, 3, 4, 5,  6, 7, 0, 1, 2,  3, 3, 7, 7, 0};
+const std::vector<int> kIndexes = {1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 3, 7, 7, 0};
 
 BmpSpec TestPicture(HeaderKind header, int bits, DWORD compression, bool top_down = false) {
   BmpSpec s;
@@ -149,7 +149,8 @@ TEST(BitmapFile, LargePlainFileReadsWhole) {
     if (!dib) continue;
     for (int y = 0; y < layout.height; ++y) {
       for (int x = 0; x < layout.width; ++x) {
-        ASSERT_EQ(dib->Pixel(x, y), Rgb(kColors[layout.indexes[y * layout.width + x]])) << "at " << x << "," << y;
+        ASSERT_EQ(dib->Pixel(x, y), Rgb(kColors[layout.indexes[y * layout.width + x]]))
+            << "at " << x << "," << y;
       }
     }
   }
@@ -234,7 +235,8 @@ TEST(BitmapFile, BadFilesAreRefused) {
       {"pixel offset past the end", With32(good24, kOffBits, static_cast<std::uint32_t>(good24.size() + 1))},
       {"pixel offset inside the header", With32(good24, kOffBits, 20)},
       {"pixel offset inside a counted colour table", With32(BuildBmp(two_colours), kOffBits, 14 + 40 + 4)},
-      {"pixel offset leaves too few rows", With32(good24, kOffBits, static_cast<std::uint32_t>(good24.size() - 8))},
+      {"pixel offset leaves too few rows",
+       With32(good24, kOffBits, static_cast<std::uint32_t>(good24.size() - 8))},
       {"RLE run above the top row", Rle8With({0, 0, 0, 0, 0, 0, 1, 1, 0, 1})},
       {"RLE move past the right edge", Rle8With({0, 2, 6, 0, 0, 1})},
       {"RLE move past the top", Rle8With({0, 2, 0, 4, 0, 1})},
@@ -293,7 +295,8 @@ TEST(BitmapFile, ShortColourTableShowsBlackPastItsEnd) {
   auto bytes = BuildBmp(layout);
   // Keep 6 of the 256 entries: the pixels move up to right after them.
   const std::size_t table = 14 + 40, pixels = table + 256 * 4;
-  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(table + 6 * 4), bytes.begin() + static_cast<std::ptrdiff_t>(pixels));
+  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(table + 6 * 4),
+              bytes.begin() + static_cast<std::ptrdiff_t>(pixels));
   Patch32(bytes, kOffBits, static_cast<std::uint32_t>(table + 6 * 4));
   const auto dib = vek::gdi::ParseBitmapFile(bytes);
   ASSERT_TRUE(dib.has_value());

@@ -83,8 +83,9 @@ TEST(EverydayFiles, ImageMagickPicturesShowAsItReadsThem) {
     SCOPED_TRACE(c.name);
     // A gradient with a white block and a white border line: white must stay undrawn.
     const std::string file = dir.path + "/picture.bmp", reference = dir.path + "/picture.rgb";
-    ASSERT_TRUE(Shell(std::string("convert -size ") + c.size + " gradient:red-blue -fill white -draw 'rectangle 2,1 9,3' " +
-                    "-draw 'line 0,0 0,1000' " + c.options + " " + c.format + file));
+    ASSERT_TRUE(Shell(std::string("convert -size ") + c.size +
+                      " gradient:red-blue -fill white -draw 'rectangle 2,1 9,3' " +
+                      "-draw 'line 0,0 0,1000' " + c.options + " " + c.format + file));
     ASSERT_TRUE(Shell("convert " + file + " -depth 8 rgb:" + reference));
     const auto rgb = ReadAll(reference);
 
@@ -107,7 +108,8 @@ TEST(EverydayFiles, ImageMagickPicturesShowAsItReadsThem) {
 
     int wrong = 0, white = 0;
     for (std::size_t i = 0; i < surface.pixels.size(); ++i) {
-      const std::uint32_t expected = std::uint32_t{rgb[3 * i]} << 16 | std::uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+      const std::uint32_t expected =
+          std::uint32_t{rgb[3 * i]} << 16 | std::uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
       if (expected == 0xFFFFFF) {
         ++white;
         wrong += surface.Drawn(i);
@@ -115,8 +117,8 @@ TEST(EverydayFiles, ImageMagickPicturesShowAsItReadsThem) {
         wrong += !surface.Drawn(i) || surface.pixels[i] != expected;
       }
       if (wrong == 1 && (expected == 0xFFFFFF ? surface.Drawn(i) : surface.pixels[i] != expected)) {
-        ADD_FAILURE() << "first difference at " << i % w << "," << i / w << ": " << std::hex << surface.pixels[i]
-                      << " drawn " << surface.Drawn(i) << ", expected " << expected;
+        ADD_FAILURE() << "first difference at " << i % w << "," << i / w << ": " << std::hex
+                      << surface.pixels[i] << " drawn " << surface.Drawn(i) << ", expected " << expected;
       }
     }
     EXPECT_EQ(wrong, 0);

@@ -25,7 +25,9 @@ HPALETTE MakePalette(const std::vector<PALETTEENTRY>& colors) {
 // `count` colours that are none of the static ones: odd red, odd blue.
 std::vector<PALETTEENTRY> FreshColors(int count, BYTE green) {
   std::vector<PALETTEENTRY> colors;
-  for (int i = 0; i < count; ++i) colors.push_back(PALETTEENTRY{static_cast<BYTE>(2 * (i % 120) + 1), green, static_cast<BYTE>(2 * (i / 120) + 1), 0});
+  for (int i = 0; i < count; ++i)
+    colors.push_back(
+        PALETTEENTRY{static_cast<BYTE>(2 * (i % 120) + 1), green, static_cast<BYTE>(2 * (i / 120) + 1), 0});
   return colors;
 }
 
@@ -116,7 +118,8 @@ TEST(Palettes, DisplayIsGivenTheSystemPalette) {
     const std::vector<PALETTEENTRY> colors = screen.Palette();
     const std::vector<PALETTEENTRY> system = SystemColors(dc);
     return colors.size() == system.size() &&
-           std::equal(colors.begin(), colors.end(), system.begin(), [](const auto& a, const auto& b) { return Same(a, b); });
+           std::equal(colors.begin(), colors.end(), system.begin(),
+                      [](const auto& a, const auto& b) { return Same(a, b); });
   };
   EXPECT_TRUE(given()) << "on install";
   const auto colors = FreshColors(40, 11);

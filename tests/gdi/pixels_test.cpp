@@ -39,10 +39,8 @@ TEST(GdiPixels, DrawOntoASurfaceClipped) {
 
   auto at = [&](int x, int y) { return surface.Drawn(y * 6 + x) ? surface.pixels[y * 6 + x] : 0xDEAD; };
   const std::uint32_t expected[5][6] = {
-      {0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD},
-      {0xDEAD, kRed, kGreen, 0xDEAD, 0xDEAD, 0xDEAD},
-      {0xDEAD, kBlue, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD},
-      {0xDEAD, 0xDEAD, 0xDEAD, kRed, 0xDEAD, 0xDEAD},
+      {0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD}, {0xDEAD, kRed, kGreen, 0xDEAD, 0xDEAD, 0xDEAD},
+      {0xDEAD, kBlue, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD},  {0xDEAD, 0xDEAD, 0xDEAD, kRed, 0xDEAD, 0xDEAD},
       {0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD},
   };
   for (int y = 0; y < 5; ++y)
@@ -61,7 +59,8 @@ TEST(GdiPixels, DrawnSetAcrossWords) {
     bool (*hole)(int i);  // masked drawings: whether pixel i of the picture is transparent
   } cases[] = {
       {"short runs", Draw::kMasked, [](int i) { return i % 7 == 3 || i % 64 == 58; }},
-      {"long runs and a hole at a word's end", Draw::kMasked, [](int i) { return i % 150 == 58 || i % 41 == 40; }},
+      {"long runs and a hole at a word's end", Draw::kMasked,
+       [](int i) { return i % 150 == 58 || i % 41 == 40; }},
       {"all transparent", Draw::kMasked, [](int) { return true; }},
       {"no mask", Draw::kUnmasked, [](int) { return false; }},
       {"solid fill", Draw::kFill, [](int) { return false; }},
@@ -71,7 +70,8 @@ TEST(GdiPixels, DrawnSetAcrossWords) {
     Picture picture{150, 3, {}};
     std::vector<std::uint8_t> transparent;
     for (int i = 0; i < picture.width * picture.height; ++i) {
-      picture.pixels.push_back(c.draw == Draw::kFill ? kFillColor : static_cast<std::uint32_t>(i) * 0x010203u & 0xFFFFFF);
+      picture.pixels.push_back(c.draw == Draw::kFill ? kFillColor
+                                                     : static_cast<std::uint32_t>(i) * 0x010203u & 0xFFFFFF);
       transparent.push_back(c.draw == Draw::kMasked && c.hole(i) ? 1 : 0);
     }
     vek::drivers::Surface surface;
@@ -79,7 +79,8 @@ TEST(GdiPixels, DrawnSetAcrossWords) {
     HDC dc = vek::gdi::CreateSurfaceDC(nullptr, &surface, POINT{0, 0}, SIZE{kWidth, kHeight});
     ASSERT_NE(dc, nullptr);
     if (c.draw == Draw::kFill) {
-      EXPECT_TRUE(vek::gdi::FillSolid(dc, RECT{kLeft, kTop, kLeft + picture.width, kTop + picture.height}, RGB(0x12, 0x34, 0x56)));
+      EXPECT_TRUE(vek::gdi::FillSolid(dc, RECT{kLeft, kTop, kLeft + picture.width, kTop + picture.height},
+                                      RGB(0x12, 0x34, 0x56)));
     } else {
       EXPECT_TRUE(DrawPixels(dc, kLeft, kTop, picture, c.draw == Draw::kMasked ? &transparent : nullptr));
     }
@@ -117,7 +118,8 @@ TEST(GdiPixels, DrawIntoAPalettizedBitmap) {
   const auto read = ReadBitmapPixels(picture);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->width, 3);
-  EXPECT_EQ(read->pixels, (std::vector<std::uint32_t>{0x000000, 0xFA0000, 0x00F000, 0x00F000, 0x000000, 0xFA0000}))
+  EXPECT_EQ(read->pixels,
+            (std::vector<std::uint32_t>{0x000000, 0xFA0000, 0x00F000, 0x00F000, 0x000000, 0xFA0000}))
       << "blue (0,0,255) has no entry and comes out as the nearest, black";
   DeleteObject(picture);
   EXPECT_FALSE(ReadBitmapPixels(picture).has_value());

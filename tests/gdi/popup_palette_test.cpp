@@ -55,7 +55,8 @@ struct Screen {
 
 std::vector<RGBQUAD> Colors(int count) {
   std::vector<RGBQUAD> colors;
-  for (int i = 0; i < count; ++i) colors.push_back(RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0});
+  for (int i = 0; i < count; ++i)
+    colors.push_back(RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0});
   return colors;
 }
 
@@ -71,9 +72,14 @@ TEST(PopupPalette, BuiltFromThePictureOrHalftone) {
     int colors;    // table entries written; 0 for none
     UINT entries;  // palette entries expected
   } cases[] = {
-      {"8 bits, full table", 8, 256, 256}, {"8 bits, 20 used", 8, 20, 20}, {"4 bits", 4, 16, 16},
-      {"1 bit", 1, 2, 2},                  {"16 bits", 16, 0, 256},        {"24 bits", 24, 0, 256},
-      {"32 bits", 32, 0, 256},             {"no picture", 0, 0, 256},
+      {"8 bits, full table", 8, 256, 256},
+      {"8 bits, 20 used", 8, 20, 20},
+      {"4 bits", 4, 16, 16},
+      {"1 bit", 1, 2, 2},
+      {"16 bits", 16, 0, 256},
+      {"24 bits", 24, 0, 256},
+      {"32 bits", 32, 0, 256},
+      {"no picture", 0, 0, 256},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +117,7 @@ TEST(PopupPalette, RealizedOnPaletteDisplaysOnly) {
     int bits;
     bool realizes;
     bool changes_system;  // 4 bits has no free entries to change
-  } cases[] = {{1, false, false}, {4, true, false}, {8, true, true}, {15, false, false},
+  } cases[] = {{1, false, false},  {4, true, false},   {8, true, true},   {15, false, false},
                {16, false, false}, {24, false, false}, {32, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bits);
@@ -123,7 +129,8 @@ TEST(PopupPalette, RealizedOnPaletteDisplaysOnly) {
     RealizePopupPalette(screen.popup, palette, TRUE);
     EXPECT_EQ(screen.Invalid(), c.realizes);
     if (c.changes_system) {
-      EXPECT_EQ(notices, (std::vector<WPARAM>{reinterpret_cast<WPARAM>(screen.popup), reinterpret_cast<WPARAM>(screen.popup)}))
+      EXPECT_EQ(notices, (std::vector<WPARAM>{reinterpret_cast<WPARAM>(screen.popup),
+                                              reinterpret_cast<WPARAM>(screen.popup)}))
           << "one notice to each top-level window";
     } else {
       EXPECT_TRUE(notices.empty());
@@ -148,8 +155,8 @@ TEST(PopupPalette, ImageListColorFlags) {
   const struct {
     int bits;
     UINT flags;
-  } cases[] = {{1, ILC_COLOR},    {2, ILC_COLOR},    {3, ILC_COLOR},    {4, ILC_COLOR4},   {8, ILC_COLOR8},
-               {15, ILC_COLOR},   {16, ILC_COLOR16}, {24, ILC_COLOR24}, {32, ILC_COLOR32}, {64, ILC_COLOR}};
+  } cases[] = {{1, ILC_COLOR},  {2, ILC_COLOR},    {3, ILC_COLOR},    {4, ILC_COLOR4},   {8, ILC_COLOR8},
+               {15, ILC_COLOR}, {16, ILC_COLOR16}, {24, ILC_COLOR24}, {32, ILC_COLOR32}, {64, ILC_COLOR}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bits);
     Screen screen(c.bits);

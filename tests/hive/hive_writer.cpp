@@ -39,8 +39,7 @@ void Report(char kind, DWORD round) {
 }
 
 void Set(HKEY key, const char* name, DWORD type, const std::vector<BYTE>& data) {
-  const LSTATUS rc =
-      RegSetValueExA(key, name, 0, type, data.data(), static_cast<DWORD>(data.size()));
+  const LSTATUS rc = RegSetValueExA(key, name, 0, type, data.data(), static_cast<DWORD>(data.size()));
   if (rc != ERROR_SUCCESS) Fail(name, rc);
 }
 
@@ -59,8 +58,8 @@ int main(int argc, char** argv) {
   }
   const DWORD rounds = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
   HKEY key = nullptr;
-  LSTATUS rc = RegCreateKeyExA(HKEY_CURRENT_USER, "Crash\\Writer", 0, nullptr, 0,
-                               KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  LSTATUS rc = RegCreateKeyExA(HKEY_CURRENT_USER, "Crash\\Writer", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                               &key, nullptr);
   if (rc != ERROR_SUCCESS) Fail("RegCreateKeyExA", rc);
   DWORD count = 0;
   DWORD size = sizeof count;

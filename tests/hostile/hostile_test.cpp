@@ -1,7 +1,7 @@
 // Hostile hives for the real vek: every value the program reads with every type and many
 // lengths, keys missing at each level, hive files that are not what they claim, and entry
-// paths to files that are not what they claim. Every run exits 0 in time, prints nothing, and changes nothing in the hive but
-// Day, which it leaves or sets to today's day of the month.
+// paths to files that are not what they claim. Every run exits 0 in time, prints nothing, and changes nothing
+// in the hive but Day, which it leaves or sets to today's day of the month.
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,7 +62,7 @@ struct Settings {
   std::string picture = "/nonexistent/1.bmp";
   std::string sound = "/nonexistent/1.wav";
   const Slot* replaced = nullptr;
-  std::string data;            // the replacement, after "name"=
+  std::string data;                   // the replacement, after "name"=
   const char* dropped_key = nullptr;  // a key left out, below the product key ("" for itself)
 
   std::string Reg() const {
@@ -123,8 +123,8 @@ class Hostile : public ::testing::Test {
     const auto base = std::filesystem::is_directory(memory, error) && access(memory.c_str(), W_OK) == 0
                           ? memory
                           : std::filesystem::temp_directory_path();
-    folder_ = std::make_unique<VekFolder>(
-        ::testing::UnitTest::GetInstance()->current_test_info()->name(), base);
+    folder_ =
+        std::make_unique<VekFolder>(::testing::UnitTest::GetInstance()->current_test_info()->name(), base);
   }
 
   // Imports the settings, runs vek, and checks the run and what it left.
@@ -201,12 +201,14 @@ TEST_F(Hostile, HiveFilesThatAreNotWhatTheyClaim) {
   };
   const struct {
     const char* what;
-    const char* sql;     // run on the imported settings ("" for none)
-    const char* text;    // or the file's whole text, instead of the settings
-    bool unchanged;      // the file stays byte for byte
+    const char* sql;   // run on the imported settings ("" for none)
+    const char* text;  // or the file's whole text, instead of the settings
+    bool unchanged;    // the file stays byte for byte
   } cases[] = {
-      {"another program's database", "DROP TABLE vals; DROP TABLE tree; CREATE TABLE notes(x);"
-                                     " PRAGMA application_id = 0; PRAGMA user_version = 0;", nullptr, true},
+      {"another program's database",
+       "DROP TABLE vals; DROP TABLE tree; CREATE TABLE notes(x);"
+       " PRAGMA application_id = 0; PRAGMA user_version = 0;",
+       nullptr, true},
       {"a text file", "", "State=1\n", true},
       {"a 16 MiB State", "UPDATE vals SET data = zeroblob(16 << 20) WHERE name = 'State';", nullptr, true},
       {"keys cut off from their parent", "DELETE FROM tree WHERE path = '\\Software';", nullptr, false},

@@ -23,9 +23,9 @@ std::uint64_t ToCount(const FILETIME& time) {
   return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
 }
 bool SameFields(const SYSTEMTIME& a, const SYSTEMTIME& b) {
-  return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDayOfWeek == b.wDayOfWeek &&
-         a.wDay == b.wDay && a.wHour == b.wHour && a.wMinute == b.wMinute &&
-         a.wSecond == b.wSecond && a.wMilliseconds == b.wMilliseconds;
+  return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDayOfWeek == b.wDayOfWeek && a.wDay == b.wDay &&
+         a.wHour == b.wHour && a.wMinute == b.wMinute && a.wSecond == b.wSecond &&
+         a.wMilliseconds == b.wMilliseconds;
 }
 
 // Known instants convert both ways: the epoch of the count, the Unix epoch, leap days of
@@ -76,7 +76,11 @@ TEST(Time, EveryDayMatchesTheGregorianCalendar) {
     const SYSTEMTIME expected{static_cast<WORD>(int{date.year()}),
                               static_cast<WORD>(unsigned{date.month()}),
                               static_cast<WORD>(weekday{day}.c_encoding()),
-                              static_cast<WORD>(unsigned{date.day()}), 0, 0, 0, 0};
+                              static_cast<WORD>(unsigned{date.day()}),
+                              0,
+                              0,
+                              0,
+                              0};
     if (!SameFields(fields, expected)) FAIL() << "day " << (day - first).count();
     FILETIME back{};
     if (!SystemTimeToFileTime(&expected, &back) || ToCount(back) != count)
@@ -95,21 +99,17 @@ TEST(Time, EveryDayMatchesTheGregorianCalendar) {
 // 1); the day of the week is not checked.
 TEST(Time, ImpossibleFieldsFail) {
   const SYSTEMTIME bad[] = {
-      {1600, 12, 0, 31, 0, 0, 0, 0},  {30828, 1, 0, 1, 0, 0, 0, 0},
-      {2024, 0, 0, 1, 0, 0, 0, 0},    {2024, 13, 0, 1, 0, 0, 0, 0},
-      {2024, 1, 0, 0, 0, 0, 0, 0},    {2024, 1, 0, 32, 0, 0, 0, 0},
-      {2024, 4, 0, 31, 0, 0, 0, 0},   {2023, 2, 0, 29, 0, 0, 0, 0},
-      {1900, 2, 0, 29, 0, 0, 0, 0},   {2100, 2, 0, 29, 0, 0, 0, 0},
-      {2000, 2, 0, 30, 0, 0, 0, 0},   {2024, 1, 0, 1, 24, 0, 0, 0},
-      {2024, 1, 0, 1, 0, 60, 0, 0},   {2024, 1, 0, 1, 0, 0, 60, 0},
-      {2024, 1, 0, 1, 0, 0, 0, 1000}, {2024, 257, 0, 1, 0, 0, 0, 0},
-      {2024, 1, 0, 257, 0, 0, 0, 0},
+      {1600, 12, 0, 31, 0, 0, 0, 0}, {30828, 1, 0, 1, 0, 0, 0, 0},  {2024, 0, 0, 1, 0, 0, 0, 0},
+      {2024, 13, 0, 1, 0, 0, 0, 0},  {2024, 1, 0, 0, 0, 0, 0, 0},   {2024, 1, 0, 32, 0, 0, 0, 0},
+      {2024, 4, 0, 31, 0, 0, 0, 0},  {2023, 2, 0, 29, 0, 0, 0, 0},  {1900, 2, 0, 29, 0, 0, 0, 0},
+      {2100, 2, 0, 29, 0, 0, 0, 0},  {2000, 2, 0, 30, 0, 0, 0, 0},  {2024, 1, 0, 1, 24, 0, 0, 0},
+      {2024, 1, 0, 1, 0, 60, 0, 0},  {2024, 1, 0, 1, 0, 0, 60, 0},  {2024, 1, 0, 1, 0, 0, 0, 1000},
+      {2024, 257, 0, 1, 0, 0, 0, 0}, {2024, 1, 0, 257, 0, 0, 0, 0},
   };
   for (const SYSTEMTIME& fields : bad) {
-    SCOPED_TRACE(::testing::Message() << fields.wYear << "-" << fields.wMonth << "-"
-                                    << fields.wDay << " " << fields.wHour << ":"
-                                    << fields.wMinute << ":" << fields.wSecond << "."
-                                    << fields.wMilliseconds);
+    SCOPED_TRACE(::testing::Message()
+                 << fields.wYear << "-" << fields.wMonth << "-" << fields.wDay << " " << fields.wHour << ":"
+                 << fields.wMinute << ":" << fields.wSecond << "." << fields.wMilliseconds);
     FILETIME out{0x1234, 0x5678};
     EXPECT_FALSE(SystemTimeToFileTime(&fields, &out));
     EXPECT_EQ(out.dwLowDateTime, 0x1234u);

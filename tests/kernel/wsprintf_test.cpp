@@ -26,7 +26,8 @@ TEST(Wsprintf, Conversions) {
       {"[   42][42   ][-0042]", [](char* b) { return wsprintfA(b, "[%5d][%-5d][%05d]", 42, 42, -42); }},
       {"[007][  -007][]", [](char* b) { return wsprintfA(b, "[%.3d][%6.3d][%.0d]", 7, -7, 0); }},
       {"-1 65535 7", [](char* b) { return wsprintfA(b, "%hd %hu %ld", 0xffff, 0x1ffff, 7); }},
-      {"abc|ab|  abc|abc  |(null)", [](char* b) {
+      {"abc|ab|  abc|abc  |(null)",
+       [](char* b) {
          return wsprintfA(b, "%s|%.2s|%5s|%-5s|%s", "abc", "abc", "abc", "abc", (const char*)nullptr);
        }},
       {"x  y%z", [](char* b) { return wsprintfA(b, "%c%3c%%%c", 'x', 'y', 'z'); }},

@@ -27,7 +27,8 @@ std::uintptr_t Note(const char* function, std::uintptr_t result, A... arguments)
 
 std::ostream& operator<<(std::ostream& out, const Call& call) {
   out << call.function << "(";
-  for (std::size_t i = 0; i < call.arguments.size(); ++i) out << (i ? ", " : "") << std::hex << "0x" << call.arguments[i];
+  for (std::size_t i = 0; i < call.arguments.size(); ++i)
+    out << (i ? ", " : "") << std::hex << "0x" << call.arguments[i];
   return out << ") = 0x" << call.result << std::dec;
 }
 
@@ -90,29 +91,46 @@ int __wrap_GetObjectA(HANDLE h, int size, LPVOID out) {
 }
 BOOL __wrap_DeleteObject(HGDIOBJ h) { return (BOOL)Note("DeleteObject", (U)__real_DeleteObject(h), (U)h); }
 HDC __wrap_GetDC(HWND w) { return (HDC)Note("GetDC", (U)__real_GetDC(w), (U)w); }
-int __wrap_ReleaseDC(HWND w, HDC dc) { return (int)Note("ReleaseDC", (U)__real_ReleaseDC(w, dc), (U)w, (U)dc); }
-HDC __wrap_BeginPaint(HWND w, LPPAINTSTRUCT ps) { return (HDC)Note("BeginPaint", (U)__real_BeginPaint(w, ps), (U)w); }
-BOOL __wrap_EndPaint(HWND w, const PAINTSTRUCT* ps) { return (BOOL)Note("EndPaint", (U)__real_EndPaint(w, ps), (U)w); }
-HPALETTE __wrap_SelectPalette(HDC dc, HPALETTE p, BOOL background) {
-  return (HPALETTE)Note("SelectPalette", (U)__real_SelectPalette(dc, p, background), (U)dc, (U)p, (U)background);
+int __wrap_ReleaseDC(HWND w, HDC dc) {
+  return (int)Note("ReleaseDC", (U)__real_ReleaseDC(w, dc), (U)w, (U)dc);
 }
-UINT __wrap_RealizePalette(HDC dc) { return (UINT)Note("RealizePalette", (U)__real_RealizePalette(dc), (U)dc); }
-BOOL __wrap_EndDialog(HWND w, INT_PTR code) { return (BOOL)Note("EndDialog", (U)__real_EndDialog(w, code), (U)w, (U)code); }
+HDC __wrap_BeginPaint(HWND w, LPPAINTSTRUCT ps) {
+  return (HDC)Note("BeginPaint", (U)__real_BeginPaint(w, ps), (U)w);
+}
+BOOL __wrap_EndPaint(HWND w, const PAINTSTRUCT* ps) {
+  return (BOOL)Note("EndPaint", (U)__real_EndPaint(w, ps), (U)w);
+}
+HPALETTE __wrap_SelectPalette(HDC dc, HPALETTE p, BOOL background) {
+  return (HPALETTE)Note("SelectPalette", (U)__real_SelectPalette(dc, p, background), (U)dc, (U)p,
+                        (U)background);
+}
+UINT __wrap_RealizePalette(HDC dc) {
+  return (UINT)Note("RealizePalette", (U)__real_RealizePalette(dc), (U)dc);
+}
+BOOL __wrap_EndDialog(HWND w, INT_PTR code) {
+  return (BOOL)Note("EndDialog", (U)__real_EndDialog(w, code), (U)w, (U)code);
+}
 void __wrap_InitCommonControls(void) {
   __real_InitCommonControls();
   Note("InitCommonControls", 0);
 }
 HIMAGELIST __wrap_ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) {
-  return (HIMAGELIST)Note("ImageList_Create", (U)__real_ImageList_Create(cx, cy, flags, initial, grow), (U)cx, (U)cy, flags, (U)initial, (U)grow);
+  return (HIMAGELIST)Note("ImageList_Create", (U)__real_ImageList_Create(cx, cy, flags, initial, grow), (U)cx,
+                          (U)cy, flags, (U)initial, (U)grow);
 }
 int __wrap_ImageList_AddMasked(HIMAGELIST l, HBITMAP b, COLORREF mask) {
   return (int)Note("ImageList_AddMasked", (U)__real_ImageList_AddMasked(l, b, mask), (U)l, (U)b, mask);
 }
 BOOL __wrap_ImageList_Draw(HIMAGELIST l, int i, HDC dc, int x, int y, UINT style) {
-  return (BOOL)Note("ImageList_Draw", (U)__real_ImageList_Draw(l, i, dc, x, y, style), (U)l, (U)i, (U)dc, (U)x, (U)y, style);
+  return (BOOL)Note("ImageList_Draw", (U)__real_ImageList_Draw(l, i, dc, x, y, style), (U)l, (U)i, (U)dc,
+                    (U)x, (U)y, style);
 }
-BOOL __wrap_ImageList_Remove(HIMAGELIST l, int i) { return (BOOL)Note("ImageList_Remove", (U)__real_ImageList_Remove(l, i), (U)l, (U)i); }
-BOOL __wrap_ImageList_Destroy(HIMAGELIST l) { return (BOOL)Note("ImageList_Destroy", (U)__real_ImageList_Destroy(l), (U)l); }
+BOOL __wrap_ImageList_Remove(HIMAGELIST l, int i) {
+  return (BOOL)Note("ImageList_Remove", (U)__real_ImageList_Remove(l, i), (U)l, (U)i);
+}
+BOOL __wrap_ImageList_Destroy(HIMAGELIST l) {
+  return (BOOL)Note("ImageList_Destroy", (U)__real_ImageList_Destroy(l), (U)l);
+}
 MCIERROR __wrap_mciSendCommandA(MCIDEVICEID id, UINT command, DWORD_PTR flags, DWORD_PTR block) {
   const MCIERROR r = __real_mciSendCommandA(id, command, flags, block);
   // Parameter blocks are not kept; only whether there was one.

@@ -15,9 +15,9 @@
 namespace vek::testing {
 
 struct Call {
-  std::string function;                  // "DeleteObject", "SelectPalette", ...
+  std::string function;                   // "DeleteObject", "SelectPalette", ...
   std::vector<std::uintptr_t> arguments;  // as passed; pointers to records as 0
-  std::uintptr_t result = 0;             // as returned (0 for void)
+  std::uintptr_t result = 0;              // as returned (0 for void)
 
   bool operator==(const Call&) const = default;
 };

@@ -49,9 +49,9 @@ TEST_F(ProcedureTest, MessagesLeftToTheDefault) {
   const struct {
     UINT message;
     WPARAM wparam;
-  } left[] = {{WM_COMMAND, IDOK},           {WM_COMMAND, IDCANCEL},  {WM_CLOSE, 0},
-              {WM_SYSCOMMAND, SC_CLOSE},    {WM_KEYDOWN, VK_ESCAPE}, {WM_LBUTTONDOWN, 0},
-              {WM_QUERYNEWPALETTE, 0},      {WM_SETFONT, 0},         {WM_USER, 0}};
+  } left[] = {{WM_COMMAND, IDOK},        {WM_COMMAND, IDCANCEL},  {WM_CLOSE, 0},
+              {WM_SYSCOMMAND, SC_CLOSE}, {WM_KEYDOWN, VK_ESCAPE}, {WM_LBUTTONDOWN, 0},
+              {WM_QUERYNEWPALETTE, 0},   {WM_SETFONT, 0},         {WM_USER, 0}};
   for (const auto& m : left) {
     EXPECT_EQ(PopupDialogProc(window_, m.message, m.wparam, 0), FALSE) << std::hex << m.message;
   }
@@ -70,7 +70,8 @@ TEST_F(ProcedureTest, PaletteChanged) {
   const auto calls = Journal();
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[0].function, "GetDC");
-  EXPECT_EQ(calls[1], (Call{"SelectPalette", {calls[1].arguments[0], reinterpret_cast<std::uintptr_t>(PopupPalette), TRUE},
+  EXPECT_EQ(calls[1], (Call{"SelectPalette",
+                            {calls[1].arguments[0], reinterpret_cast<std::uintptr_t>(PopupPalette), TRUE},
                             calls[1].result}));
   EXPECT_EQ(calls[2].function, "RealizePalette");
   DeleteObject(PopupPalette);
@@ -86,7 +87,8 @@ TEST_F(ProcedureTest, MessagesAfterTheEnd) {
   ASSERT_EQ(PopupPalette, nullptr);
   ASSERT_EQ(PopupImageList, nullptr);
   const std::vector<std::string> realize = {"SelectPalette", "RealizePalette", "SelectPalette"};
-  const std::vector<std::string> paint = {"BeginPaint", "EndPaint", "SelectPalette", "ImageList_Draw", "SelectPalette"};
+  const std::vector<std::string> paint = {"BeginPaint", "EndPaint", "SelectPalette", "ImageList_Draw",
+                                          "SelectPalette"};
   const struct {
     UINT message;
     WPARAM wparam;

@@ -66,9 +66,12 @@ PictureSpec MixedPicture(int width, int height) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       std::uint32_t& px = p.pixels[static_cast<std::size_t>(y) * width + x];
-      if (x == 0 || y == 0 || x == width - 1 || y == height - 1) px = kNavy;
-      else if (y < height / 2) px = x < width / 2 ? kRed : kWhite;
-      else px = x % 3 == 0 ? kWhite : kRed;
+      if (x == 0 || y == 0 || x == width - 1 || y == height - 1)
+        px = kNavy;
+      else if (y < height / 2)
+        px = x < width / 2 ? kRed : kWhite;
+      else
+        px = x % 3 == 0 ? kWhite : kRed;
     }
   }
   p.pixels[static_cast<std::size_t>(height / 2) * width + width / 2] = kNearWhite;

@@ -48,7 +48,8 @@ std::size_t Find(const std::vector<Call>& calls, const std::string& function, st
 }
 
 // The calls after `from` that pass any of `handles`.
-std::vector<Call> UsesAfter(const std::vector<Call>& calls, std::size_t from, std::set<std::uintptr_t> handles) {
+std::vector<Call> UsesAfter(const std::vector<Call>& calls, std::size_t from,
+                            std::set<std::uintptr_t> handles) {
   std::vector<Call> uses;
   for (std::size_t i = from + 1; i < calls.size(); ++i) {
     for (std::uintptr_t a : calls[i].arguments) {
@@ -96,7 +97,8 @@ TEST_F(ProgramTest, ShowsThePictureWhileTheSoundPlays) {
       for (int x = 0; x < w; ++x) {
         const std::uint32_t picture = c.picture.pixels[y * w + x];
         const std::uint32_t expected =
-            picture == kWhite ? MemoryScreen::Background(shown.bounds.left + x, shown.bounds.top + y) : picture;
+            picture == kWhite ? MemoryScreen::Background(shown.bounds.left + x, shown.bounds.top + y)
+                              : picture;
         wrong += shown.pixels[y * w + x] != expected;
       }
     }
@@ -169,7 +171,8 @@ TEST_F(ProgramTest, MissingPicture) {
   ASSERT_LT(Find(calls, "LoadImageA"), calls.size());
   EXPECT_EQ(calls[Find(calls, "LoadImageA")].result, 0u);
   // There is no image list either: a paint hands NULL on, which draws nothing.
-  for (std::size_t i = Find(calls, "ImageList_Draw"); i < calls.size(); i = Find(calls, "ImageList_Draw", i + 1)) {
+  for (std::size_t i = Find(calls, "ImageList_Draw"); i < calls.size();
+       i = Find(calls, "ImageList_Draw", i + 1)) {
     EXPECT_EQ(calls[i].arguments[0], 0u);
     EXPECT_EQ(calls[i].result, static_cast<std::uintptr_t>(FALSE));
   }

@@ -83,8 +83,9 @@ TEST_F(ProgramTest, PictureWithoutMemoryLeavesNoFileOpen) {
   const std::size_t descriptors = OpenDescriptors();
   {
     FailingAllocations failing(FailLarger{100'000});
-    EXPECT_EQ(LoadImageA(nullptr, picture_path_.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION),
-              nullptr);
+    EXPECT_EQ(
+        LoadImageA(nullptr, picture_path_.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION),
+        nullptr);
     EXPECT_GT(failing.Failures(), 0u);
   }
   EXPECT_EQ(OpenDescriptors(), descriptors);
@@ -108,7 +109,9 @@ TEST_F(ProgramTest, SoundUnderFaults) {
       {"reads are interrupted", {.call = "pread", .error = EINTR, .times = 3}, false, 0},
       {"every read is short", {.call = "pread"}, false, 0},
       {"the module cannot be mapped", {.call = "dlopen", .error = ENOMEM}, true, MCIERR_CANNOT_LOAD_DRIVER},
-      {"the executable's folder is unknown", {.call = "readlink", .error = EIO, .times = 1}, true,
+      {"the executable's folder is unknown",
+       {.call = "readlink", .error = EIO, .times = 1},
+       true,
        MCIERR_CANNOT_LOAD_DRIVER},
   };
   UseScreen(kScreen);
@@ -178,8 +181,14 @@ TEST_F(ProgramTest, HiveUnderFaults) {
       {"open is interrupted", {.call = "open", .error = EINTR, .times = 2}, kOpen, ERROR_SUCCESS},
       {"the header read fails", {.call = "pread", .error = EIO}, kOpen, ERROR_REGISTRY_IO_FAILED},
       {"every read is short", {.call = "pread"}, kOpen, ERROR_SUCCESS},
-      {"a page read fails with EIO", {.call = "pread", .error = EIO, .skip = 1}, kOpen, ERROR_REGISTRY_IO_FAILED},
-      {"page reads are interrupted", {.call = "pread", .error = EINTR, .skip = 1, .times = 3}, kOpen, ERROR_SUCCESS},
+      {"a page read fails with EIO",
+       {.call = "pread", .error = EIO, .skip = 1},
+       kOpen,
+       ERROR_REGISTRY_IO_FAILED},
+      {"page reads are interrupted",
+       {.call = "pread", .error = EINTR, .skip = 1, .times = 3},
+       kOpen,
+       ERROR_SUCCESS},
       {"a later read is interrupted", {.call = "pread", .error = EINTR, .times = 1}, kQuery, ERROR_SUCCESS},
       {"the disk is full", {.call = "pwrite", .error = ENOSPC}, kSet, ERROR_REGISTRY_IO_FAILED},
       {"writes are short", {.call = "pwrite"}, kSet, ERROR_SUCCESS},
@@ -210,7 +219,8 @@ TEST_F(ProgramTest, HiveUnderFaults) {
       return RegQueryValueExA(key, "Day", nullptr, nullptr, reinterpret_cast<BYTE*>(&day), &size);
     });
     const DWORD next = 15;
-    step(kSet, [&] { return RegSetValueExA(key, "Day", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&next), 4); });
+    step(kSet,
+         [&] { return RegSetValueExA(key, "Day", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&next), 4); });
     if (key) RegCloseKey(key);
     if (result == ERROR_SUCCESS) {
       EXPECT_EQ(day, 14u);
@@ -273,25 +283,32 @@ TEST_F(ProgramTest, ProgramUnderFaults) {
 // full disk does. The command ends with a clear error and the hive keeps what it held.
 TEST(VekRegUnderFaults, AFailedWriteIsAClearErrorAndChangesNothing) {
   VekFolder folder("VekRegUnderFaults");
-  ASSERT_EQ(folder.Import("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Faults]\r\n\"Day\"=dword:0000000e\r\n").exit_code, 0);
+  ASSERT_EQ(
+      folder.Import("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Faults]\r\n\"Day\"=dword:0000000e\r\n")
+          .exit_code,
+      0);
   const std::string before = folder.Export();
   ASSERT_NE(before, "");
   // 20,000 bytes of data: five more pages than the hive holds, the limit a page above it.
   std::string hex;
   for (int i = 0; i < 20'000; ++i) hex += i ? ",5a" : "5a";
   const std::filesystem::path reg = folder.path() / "big.reg";
-  std::ofstream(reg, std::ios::binary) << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Faults]\r\n\"Big\"=hex:" << hex << "\r\n";
+  std::ofstream(reg, std::ios::binary)
+      << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Faults]\r\n\"Big\"=hex:" << hex << "\r\n";
   const std::string limit_kib = std::to_string(std::filesystem::file_size(folder.hive()) / 1024 + 4);
   const struct {
     const char* what;
     std::vector<std::string> args;
   } cases[] = {
-      {"add", {"add", "HKCU\\Software\\Faults", "/v", "Big", "/t", "REG_BINARY", "/d", std::string(40'000, '5'), "/f"}},
+      {"add",
+       {"add", "HKCU\\Software\\Faults", "/v", "Big", "/t", "REG_BINARY", "/d", std::string(40'000, '5'),
+        "/f"}},
       {"import", {"import", reg.string()}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> argv = {"bash", "-c", "trap '' XFSZ; ulimit -f " + limit_kib + "; exec \"$0\" \"$@\"",
+    std::vector<std::string> argv = {"bash", "-c",
+                                     "trap '' XFSZ; ulimit -f " + limit_kib + "; exec \"$0\" \"$@\"",
                                      (BuildDir() / "vek-reg").string()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const Outcome run = folder.Run(argv);

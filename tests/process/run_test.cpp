@@ -44,13 +44,15 @@ std::string Settings(const std::string& state, const std::string& day, bool star
   if (!day.empty()) reg += "\"Day\"=" + day + "\r\n";
   if (start_date) {
     // 2024-03-02 20:00 UTC, the count 0x01DA6CDC3514A000 as its two halves.
-    reg += "\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\LastDate]\r\n"
-           "\"Low\"=dword:3514a000\r\n\"High\"=dword:01da6cdc\r\n";
+    reg +=
+        "\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\LastDate]\r\n"
+        "\"Low\"=dword:3514a000\r\n\"High\"=dword:01da6cdc\r\n";
   }
   if (entry) {
     // Today's entry on 5 March: two whole days after the start date.
-    reg += "\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\1]\r\n"
-           "\"Picture\"=\"/nonexistent/1.bmp\"\r\n\"Sound\"=\"/nonexistent/1.wav\"\r\n";
+    reg +=
+        "\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\1]\r\n"
+        "\"Picture\"=\"/nonexistent/1.bmp\"\r\n\"Sound\"=\"/nonexistent/1.wav\"\r\n";
   }
   return reg;
 }
@@ -70,13 +72,18 @@ TEST_F(VekProcess, EveryPathIsSilentAndStampsAsTheGatesSay) {
       {"State 2", Settings("dword:00000002", ""), "2024-03-05 12:00:00", std::nullopt},
       {"State \"1\"", Settings("\"1\"", "dword:00000004"), "2024-03-05 12:00:00", "REG_DWORD 0x4"},
       {"today stamped", Settings("dword:00000001", "dword:00000005"), "2024-03-05 12:00:00", "REG_DWORD 0x5"},
-      {"65541 is day 5", Settings("dword:00000001", "dword:00010005"), "2024-03-05 12:00:00", "REG_DWORD 0x10005"},
+      {"65541 is day 5", Settings("dword:00000001", "dword:00010005"), "2024-03-05 12:00:00",
+       "REG_DWORD 0x10005"},
       {"Day missing", Settings("dword:00000001", ""), "2024-03-05 12:00:00", "REG_DWORD 0x5"},
-      {"no start date", Settings("dword:00000001", "dword:00000004", false), "2024-03-05 12:00:00", "REG_DWORD 0x5"},
-      {"start date today", Settings("dword:00000001", "dword:00000004"), "2024-03-02 23:00:00", "REG_DWORD 0x2"},
-      {"entry missing", Settings("dword:00000001", "dword:00000004", true, false), "2024-03-05 12:00:00", "REG_DWORD 0x5"},
+      {"no start date", Settings("dword:00000001", "dword:00000004", false), "2024-03-05 12:00:00",
+       "REG_DWORD 0x5"},
+      {"start date today", Settings("dword:00000001", "dword:00000004"), "2024-03-02 23:00:00",
+       "REG_DWORD 0x2"},
+      {"entry missing", Settings("dword:00000001", "dword:00000004", true, false), "2024-03-05 12:00:00",
+       "REG_DWORD 0x5"},
       {"entry found", Settings("dword:00000001", "dword:00000004"), "2024-03-05 12:00:00", "REG_DWORD 0x5"},
-      {"day 8 bytes long", Settings("dword:00000001", "hex(b):05,00,00,00,00,00,00,00"), "2024-03-05 12:00:00", "REG_DWORD 0x5"},
+      {"day 8 bytes long", Settings("dword:00000001", "hex(b):05,00,00,00,00,00,00,00"),
+       "2024-03-05 12:00:00", "REG_DWORD 0x5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -100,7 +107,8 @@ TEST_F(VekProcess, DayTurnsAtMidnightUtc) {
   } cases[] = {
       {"23:59 UTC, 09:59 next day in Brisbane", "2024-03-04 23:59:00", "Australia/Brisbane", "REG_DWORD 0x4"},
       {"00:01 UTC", "2024-03-05 00:01:00", "Australia/Brisbane", "REG_DWORD 0x5"},
-      {"00:01 UTC, 16:01 the day before in Los Angeles", "2024-03-05 00:01:00", "America/Los_Angeles", "REG_DWORD 0x5"},
+      {"00:01 UTC, 16:01 the day before in Los Angeles", "2024-03-05 00:01:00", "America/Los_Angeles",
+       "REG_DWORD 0x5"},
       {"a month later, same day", "2024-04-04 12:00:00", "UTC", "REG_DWORD 0x4"},
   };
   for (const Case& c : cases) {
@@ -146,8 +154,7 @@ TEST_F(VekProcess, MissingHiveStaysMissing) {
   EXPECT_EQ(run.out + run.err, "");
   EXPECT_FALSE(fs::exists(hive_));
   EXPECT_TRUE(fs::is_empty(folder_.path() / "home"));
-  for (const auto& entry : fs::directory_iterator(folder_.path()))
-    EXPECT_EQ(entry.path().filename(), "home");
+  for (const auto& entry : fs::directory_iterator(folder_.path())) EXPECT_EQ(entry.path().filename(), "home");
 }
 
 // A read-only hive is never written, on a new day too; the gate lets the run through.

@@ -121,8 +121,7 @@ TEST_F(RegistryTest, StaleAndBogusHandlesFail) {
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(RegQueryValueExA(h, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size),
               ERROR_INVALID_HANDLE);
-    EXPECT_EQ(RegSetValueExA(h, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), 4),
-              ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegSetValueExA(h, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), 4), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(h), ERROR_INVALID_HANDLE);
   }
   HKEY out = nullptr;
@@ -137,11 +136,14 @@ TEST_F(RegistryTest, HandlesKeepTheirRights) {
   HKEY reader = Open("K", KEY_QUERY_VALUE);
   HKEY writer = Open("K", KEY_SET_VALUE);
   EXPECT_EQ(LiveKeys(), 2u);
-  EXPECT_EQ(RegSetValueExA(reader, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), 4), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(RegQueryValueExA(writer, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegSetValueExA(reader, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), 4),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegQueryValueExA(writer, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size),
+            ERROR_ACCESS_DENIED);
   ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "K"), ERROR_SUCCESS);
   EXPECT_EQ(RegSetValueExA(writer, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), 4), ERROR_KEY_DELETED);
-  EXPECT_EQ(RegQueryValueExA(reader, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegQueryValueExA(reader, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size),
+            ERROR_KEY_DELETED);
   RegCloseKey(reader);
   RegCloseKey(writer);
 }
@@ -197,7 +199,7 @@ TEST_F(RegistryTest, ReadOnlyHiveRefusesWritingOpens) {
     REGSAM access;
     LONG result;
   } opens[] = {
-      {KEY_QUERY_VALUE, ERROR_SUCCESS},    {KEY_READ, ERROR_SUCCESS},
+      {KEY_QUERY_VALUE, ERROR_SUCCESS},     {KEY_READ, ERROR_SUCCESS},
       {KEY_SET_VALUE, ERROR_ACCESS_DENIED}, {KEY_CREATE_SUB_KEY, ERROR_ACCESS_DENIED},
       {KEY_WRITE, ERROR_ACCESS_DENIED},     {KEY_ALL_ACCESS, ERROR_ACCESS_DENIED},
   };
@@ -236,7 +238,7 @@ TEST_F(RegistryTest, MissingHiveIsEmptyUntilCreated) {
   EXPECT_FALSE(std::filesystem::exists(hive_.folder() + "/config"));
 
   ASSERT_EQ(MakeKey("Software"), ERROR_SUCCESS);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   for (const char* folder : {"/config", "/config/vek"}) {
@@ -363,7 +365,8 @@ TEST_F(RegistryTest, SizeIsLearnedWithoutReadingTheData) {
 // and its next write stamps it and keeps its data.
 TEST_F(RegistryTest, FilesThatAreNotHivesAreMissing) {
   const std::string other = hive_.folder() + "/other.sqlite3";
-  ASSERT_EQ(RunSql(other, "CREATE TABLE keys(id, parent, name); INSERT INTO keys VALUES(1, 0, '');"), SQLITE_OK);
+  ASSERT_EQ(RunSql(other, "CREATE TABLE keys(id, parent, name); INSERT INTO keys VALUES(1, 0, '');"),
+            SQLITE_OK);
   const std::string before = FileBytes(other);
   UseHive(other);
   LONG rc = 0;
@@ -398,7 +401,8 @@ TEST_F(RegistryTest, LimitsAndCycles) {
     SCOPED_TRACE(c.key.size());
     HKEY key = nullptr;
     const DWORD one = 1;
-    LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, c.key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, c.key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr);
     if (rc == ERROR_SUCCESS) {
       rc = RegSetValueExA(key, c.value.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
       RegCloseKey(key);
@@ -407,20 +411,25 @@ TEST_F(RegistryTest, LimitsAndCycles) {
   }
   // The depth counts from HKEY_CURRENT_USER, also through a key opened on the way.
   HKEY half = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, deep.substr(0, 512).c_str(), 0, KEY_ALL_ACCESS, &half), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, deep.substr(0, 512).c_str(), 0, KEY_ALL_ACCESS, &half),
+            ERROR_SUCCESS);
   HKEY key = nullptr;
-  EXPECT_EQ(RegCreateKeyExA(half, (deep.substr(512) + "k\\k").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  EXPECT_EQ(RegCreateKeyExA(half, (deep.substr(512) + "k\\k").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
             ERROR_INVALID_PARAMETER);
   RegCloseKey(half);
 
   // A hive of the first tables with the root edited below one of its own keys: that key
   // lies on a cycle. (The current tables, keyed by the path, have none.)
   const std::string old = hive_.folder() + "/old.sqlite3";
-  ASSERT_EQ(RunSql(old, std::string(vek::testing::kOldHiveSchema) +
-                            "INSERT INTO keys(id, parent, name) VALUES(2, 1, 'Reach'), (3, 2, 'Inner'), (4, 1, 'Other');"
-                            "INSERT INTO vals(key, name, type, data) VALUES(3, 'v', 4, x'01000000'), (4, 'v', 4, x'01000000');"
-                            "UPDATE keys SET parent = 2 WHERE id = 1;"),
-            SQLITE_OK);
+  ASSERT_EQ(
+      RunSql(old,
+             std::string(vek::testing::kOldHiveSchema) +
+                 "INSERT INTO keys(id, parent, name) VALUES(2, 1, 'Reach'), (3, 2, 'Inner'), (4, 1, 'Other');"
+                 "INSERT INTO vals(key, name, type, data) VALUES(3, 'v', 4, x'01000000'), (4, 'v', 4, "
+                 "x'01000000');"
+                 "UPDATE keys SET parent = 2 WHERE id = 1;"),
+      SQLITE_OK);
   UseHive(old);
   EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Reach"), ERROR_BADDB);
   EXPECT_EQ(GetValue("Reach\\Inner", "v"), std::vector<BYTE>({1, 0, 0, 0}));
@@ -506,8 +515,8 @@ std::string Dump(const std::string& path) {
 // A hive of the first tables is read as it is, and its first write brings it to the
 // current tables in the write's own transaction: every key with its spelling, every value
 // in its order with its type and data, empty keys, and ids never handed out again; a
-// process that read the old tables follows. A write cut short at any of its file writes (the process gone with the hive as it left
-// it) leaves the old hive or the new one, never a part of each.
+// process that read the old tables follows. A write cut short at any of its file writes (the process gone
+// with the hive as it left it) leaves the old hive or the new one, never a part of each.
 TEST_F(RegistryTest, OldHivesAreCopiedExactlyByTheirFirstWrite) {
   using namespace std::string_literals;
   const std::string old = hive_.folder() + "/old.sqlite3";

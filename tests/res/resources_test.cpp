@@ -39,8 +39,8 @@ TEST(Resources, DialogTemplateBytes) {
       0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // menu, class, title
       0x08, 0x00, 0x00, 0x00,              // 8 points, FW_DONTCARE
       0x00, 0x01,                          // not italic, DEFAULT_CHARSET
-      'M', 0, 'S', 0, ' ', 0, 'S', 0, 'a', 0, 'n', 0, 's', 0,
-      ' ', 0, 'S', 0, 'e', 0, 'r', 0, 'i', 0, 'f', 0, 0,   0,
+      'M',  0,    'S',  0,    ' ',  0,    'S', 0, 'a', 0, 'n', 0, 's', 0,
+      ' ',  0,    'S',  0,    'e',  0,    'r', 0, 'i', 0, 'f', 0, 0,   0,
   };
   const auto bytes = ResourceBytes(MAKEINTRESOURCE(101), RT_DIALOG);
   ASSERT_EQ(expected.size(), 66u);
@@ -66,15 +66,15 @@ TEST(Resources, IconGroupBytes) {
 TEST(Resources, IconImageLayout) {
   const auto bytes = ResourceBytes(MAKEINTRESOURCE(1), RT_ICON);
   ASSERT_EQ(bytes.size(), 744u);
-  EXPECT_EQ(Dword(bytes, 0), 40u);              // biSize
-  EXPECT_EQ(Dword(bytes, 4), 32u);              // biWidth
-  EXPECT_EQ(Dword(bytes, 8), 64u);              // biHeight: image and mask
-  EXPECT_EQ(Dword(bytes, 12), 0x00040001u);     // 1 plane, 4 bits per pixel
+  EXPECT_EQ(Dword(bytes, 0), 40u);           // biSize
+  EXPECT_EQ(Dword(bytes, 4), 32u);           // biWidth
+  EXPECT_EQ(Dword(bytes, 8), 64u);           // biHeight: image and mask
+  EXPECT_EQ(Dword(bytes, 12), 0x00040001u);  // 1 plane, 4 bits per pixel
   EXPECT_EQ(Dword(bytes, 16), std::uint32_t{BI_RGB});
-  EXPECT_EQ(Dword(bytes, 32), 0u);              // biClrUsed: the full 16
+  EXPECT_EQ(Dword(bytes, 32), 0u);  // biClrUsed: the full 16
   constexpr std::size_t kPixels = 40 + 16 * 4, kMask = kPixels + 512;
   static_assert(kMask + 128 == 744);
-  EXPECT_EQ(Dword(bytes, 40), 0x00000000u);     // colour 0 black
+  EXPECT_EQ(Dword(bytes, 40), 0x00000000u);           // colour 0 black
   EXPECT_EQ(Dword(bytes, 40 + 15 * 4), 0x00FFFFFFu);  // colour 15 white
 
   auto transparent = [&](int x, int y) {  // y from the top; rows are stored bottom-up
@@ -87,7 +87,7 @@ TEST(Resources, IconImageLayout) {
   const struct {
     int x, y;
     bool transparent;
-  } points[] = {{0, 0, true},   {31, 0, true},  {0, 31, true}, {31, 31, true},
+  } points[] = {{0, 0, true},    {31, 0, true},  {0, 31, true}, {31, 31, true},
                 {15, 15, false}, {16, 4, false}, {3, 16, false}};
   for (const auto& p : points) EXPECT_EQ(transparent(p.x, p.y), p.transparent) << p.x << "," << p.y;
   int opaque = 0;
@@ -146,8 +146,7 @@ TEST(Resources, Lookups) {
 // The image parser reads integer and text identifiers and refuses images that run past
 // their end or whose headers do not add up.
 TEST(Resources, ImageParser) {
-  auto entry = [](std::vector<std::uint8_t> ids, std::vector<std::uint8_t> data,
-                  std::uint32_t header_size) {
+  auto entry = [](std::vector<std::uint8_t> ids, std::vector<std::uint8_t> data, std::uint32_t header_size) {
     std::vector<std::uint8_t> out;
     auto put32 = [&](std::uint32_t v) {
       for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

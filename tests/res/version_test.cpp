@@ -16,9 +16,9 @@ namespace {
 
 struct Block {
   std::string key;
-  std::uint16_t type = 0;                  // 0 binary, 1 text
-  std::uint16_t value_length = 0;          // as stored
-  std::span<const std::uint8_t> value;     // the value's bytes (texts with their zero)
+  std::uint16_t type = 0;               // 0 binary, 1 text
+  std::uint16_t value_length = 0;       // as stored
+  std::span<const std::uint8_t> value;  // the value's bytes (texts with their zero)
   std::vector<Block> children;
 };
 
@@ -80,11 +80,16 @@ TEST(VersionResource, ReadsBackFieldByField) {
     std::size_t offset;
     std::uint32_t value;
   } fixed[] = {
-      {"signature", 0, 0xFEEF04BD},         {"record version", 4, 0x00010000},
-      {"file version high", 8, 0x00020000}, {"file version low", 12, 0x00000002},
-      {"product version high", 16, 0x00010000}, {"product version low", 20, 0x00000001},
-      {"flags", 28, 0},                      {"operating system", 32, 0x00040004},
-      {"file type", 36, 1},                  {"subtype", 40, 0},
+      {"signature", 0, 0xFEEF04BD},
+      {"record version", 4, 0x00010000},
+      {"file version high", 8, 0x00020000},
+      {"file version low", 12, 0x00000002},
+      {"product version high", 16, 0x00010000},
+      {"product version low", 20, 0x00000001},
+      {"flags", 28, 0},
+      {"operating system", 32, 0x00040004},
+      {"file type", 36, 1},
+      {"subtype", 40, 0},
   };
   for (const auto& f : fixed) EXPECT_EQ(Dword(root.value, f.offset), f.value) << f.field;
 

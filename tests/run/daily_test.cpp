@@ -35,8 +35,8 @@ TEST_F(DailyTest, GateComparesTheDayOfTheMonth) {
       {"two bytes", Stored{REG_BINARY, std::string("\x05\x00", 2)}, At(2024, 3, 5), 0,
        Stored{REG_BINARY, std::string("\x05\x00", 2)}},
       {"the string \"5\"", Text("5"), At(2024, 3, 5), 1, Dword(5)},
-      {"8 bytes holding 5", Stored{REG_QWORD, std::string("\x05\0\0\0\0\0\0\0", 8)},
-       At(2024, 3, 5), 1, Dword(5)},
+      {"8 bytes holding 5", Stored{REG_QWORD, std::string("\x05\0\0\0\0\0\0\0", 8)}, At(2024, 3, 5), 1,
+       Dword(5)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -23,9 +23,14 @@ Stored Dword(DWORD value) {
 Stored Text(std::string_view text) { return Stored{REG_SZ, std::string(text) + '\0'}; }
 
 std::uint64_t At(int year, int month, int day, int hour, int minute, int second) {
-  const SYSTEMTIME fields{static_cast<WORD>(year), static_cast<WORD>(month), 0,
-                          static_cast<WORD>(day),  static_cast<WORD>(hour),  static_cast<WORD>(minute),
-                          static_cast<WORD>(second), 0};
+  const SYSTEMTIME fields{static_cast<WORD>(year),
+                          static_cast<WORD>(month),
+                          0,
+                          static_cast<WORD>(day),
+                          static_cast<WORD>(hour),
+                          static_cast<WORD>(minute),
+                          static_cast<WORD>(second),
+                          0};
   FILETIME count{};
   EXPECT_TRUE(SystemTimeToFileTime(&fields, &count));
   return (std::uint64_t{count.dwHighDateTime} << 32) | count.dwLowDateTime;
@@ -33,8 +38,8 @@ std::uint64_t At(int year, int month, int day, int hour, int minute, int second)
 
 void ProgramTest::SetUp() {
   static int serial = 0;
-  folder_ = fs::temp_directory_path() /
-            ("vek-run-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+  folder_ =
+      fs::temp_directory_path() / ("vek-run-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
   fs::remove_all(folder_);
   fs::create_directories(folder_);
   hive_ = folder_ / "registry.sqlite3";
@@ -58,14 +63,11 @@ void ProgramTest::ResetProgramVariables() {
 
 void ProgramTest::SetNow(std::uint64_t count) { SetClock(count); }
 
-void ProgramTest::CreateKey(const std::string& key) {
-  ASSERT_EQ(MakeKey(key), ERROR_SUCCESS) << key;
-}
+void ProgramTest::CreateKey(const std::string& key) { ASSERT_EQ(MakeKey(key), ERROR_SUCCESS) << key; }
 
 void ProgramTest::Set(const std::string& key, const char* name, const Stored& value) {
   const auto* data = reinterpret_cast<const BYTE*>(value.bytes.data());
-  ASSERT_EQ(SetValue(key, name, value.type, {data, value.bytes.size()}), ERROR_SUCCESS)
-      << key << " " << name;
+  ASSERT_EQ(SetValue(key, name, value.type, {data, value.bytes.size()}), ERROR_SUCCESS) << key << " " << name;
 }
 
 std::optional<Stored> ProgramTest::Get(const std::string& key, const char* name) {

@@ -48,9 +48,7 @@ class ProgramTest : public ::testing::Test {
   void SetNow(std::uint64_t count);
   void CreateKey(const std::string& key);
   void Set(const std::string& key, const char* name, const Stored& value);
-  void SetDword(const std::string& key, const char* name, DWORD value) {
-    Set(key, name, Dword(value));
-  }
+  void SetDword(const std::string& key, const char* name, DWORD value) { Set(key, name, Dword(value)); }
   // The value as stored, or nothing when it or its key is missing.
   std::optional<Stored> Get(const std::string& key, const char* name);
   bool KeyExists(const std::string& key);

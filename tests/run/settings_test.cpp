@@ -122,8 +122,8 @@ TEST_F(SettingsTest, ReadEntryFilesReadsBothPaths) {
        Text("s"), 1, "a.bmp", "s"},
       {"stored without a NUL", Bytes(REG_SZ, "a.bmp"), Bytes(REG_BINARY, "b.wav"), 1, "a.bmp", "b.wav"},
       {"empty", Bytes(REG_SZ, ""), Text(""), 1, "", ""},
-      {"unexpanded", Bytes(REG_EXPAND_SZ, std::string("%HOME%\\a.bmp", 13)), Text("s"), 1,
-       "%HOME%\\a.bmp", "s"},
+      {"unexpanded", Bytes(REG_EXPAND_SZ, std::string("%HOME%\\a.bmp", 13)), Text("s"), 1, "%HOME%\\a.bmp",
+       "s"},
       {"Sound missing", Text("p"), std::nullopt, 0, "p", ""},
       {"Picture missing", std::nullopt, Text("s"), 0, "", ""},
   };

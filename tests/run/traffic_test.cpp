@@ -16,7 +16,9 @@ const std::string P = kProduct, V = kProgram, L = kLastDate, E = EntryKey("2");
 constexpr DWORD kRead = KEY_QUERY_VALUE;
 constexpr DWORD kAll = KEY_ALL_ACCESS;
 
-int RunProgram() { return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT); }
+int RunProgram() {
+  return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT);
+}
 
 // A run that reaches the entry: five operations, each opening its chain afresh from
 // HKEY_CURRENT_USER, reading only query rights except the gate, closing innermost first.

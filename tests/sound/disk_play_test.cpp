@@ -29,7 +29,8 @@ std::vector<float> ReadFloats(const std::filesystem::path& path) {
 // with only silence around it; the play ends with one notification, and closing the
 // device leaves nothing open.
 TEST_F(DiskPlayTest, TheDeviceIsGivenTheFileOnce) {
-  const auto output = std::filesystem::temp_directory_path() / ("vek-sound-disk-" + std::to_string(::getpid()) + ".raw");
+  const auto output =
+      std::filesystem::temp_directory_path() / ("vek-sound-disk-" + std::to_string(::getpid()) + ".raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
   UseAudioModule();
@@ -49,7 +50,8 @@ TEST_F(DiskPlayTest, TheDeviceIsGivenTheFileOnce) {
   // The file's 16-bit samples as the float frames the device was opened with.
   std::vector<float> expected;
   for (std::size_t i = 0; i + 1 < data_.size(); i += 2)
-    expected.push_back(static_cast<float>(static_cast<std::int16_t>(data_[i] | data_[i + 1] << 8)) / 32768.0f);
+    expected.push_back(static_cast<float>(static_cast<std::int16_t>(data_[i] | data_[i + 1] << 8)) /
+                       32768.0f);
   const std::vector<float> written = ReadFloats(output);
   std::filesystem::remove(output);
 
@@ -57,14 +59,16 @@ TEST_F(DiskPlayTest, TheDeviceIsGivenTheFileOnce) {
   ASSERT_NE(first, written.end());
   ASSERT_GE(written.end() - first, static_cast<std::ptrdiff_t>(expected.size()));
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), first));
-  EXPECT_TRUE(std::all_of(first + static_cast<std::ptrdiff_t>(expected.size()), written.end(), [](float s) { return s == 0; }));
+  EXPECT_TRUE(std::all_of(first + static_cast<std::ptrdiff_t>(expected.size()), written.end(),
+                          [](float s) { return s == 0; }));
 }
 
 // Through the real module too, an allocation that fails anywhere in a play is
 // MCIERR_OUT_OF_MEMORY and leaves nothing playing and no notification owed: the device
 // closes without a word, and the play succeeds once memory is there again.
 TEST_F(DiskPlayTest, MemoryRunningOutInThePlayIsAnError) {
-  const auto output = std::filesystem::temp_directory_path() / ("vek-sound-oom-" + std::to_string(::getpid()) + ".raw");
+  const auto output =
+      std::filesystem::temp_directory_path() / ("vek-sound-oom-" + std::to_string(::getpid()) + ".raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
   UseAudioModule();
@@ -100,7 +104,8 @@ TEST_F(DiskPlayTest, MemoryRunningOutInThePlayIsAnError) {
 TEST_F(DiskPlayTest, OpeningADeviceKeepsTheConsoleQuiet) {
   unsetenv("SDL_AUDIODRIVER");
   UseAudioModule();
-  const auto console = std::filesystem::temp_directory_path() / ("vek-sound-console-" + std::to_string(::getpid()));
+  const auto console =
+      std::filesystem::temp_directory_path() / ("vek-sound-console-" + std::to_string(::getpid()));
   const int capture = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(capture, 0);
   std::fflush(stdout);

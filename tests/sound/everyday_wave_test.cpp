@@ -27,25 +27,33 @@ TEST_F(EverydayWaveTest, PipedAndTaggedFilesPlayAsTheyDecode) {
   const auto dir = std::filesystem::temp_directory_path() / ("vek-everyday-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string d = dir.string();
-  ASSERT_EQ(std::system(("sox -n -r 22050 -c 2 -b 16 " + d + "/src.wav synth 0.4 sine 300 sine 500 vol 0.5").c_str()), 0);
+  ASSERT_EQ(std::system(
+                ("sox -n -r 22050 -c 2 -b 16 " + d + "/src.wav synth 0.4 sine 300 sine 500 vol 0.5").c_str()),
+            0);
   struct Case {
     const char* name;
-    std::string make;    // the shell command that writes out.wav from src.wav
-    const char* codec;   // the raw sample format the reference decoding gives, as in the file
+    std::string make;   // the shell command that writes out.wav from src.wav
+    const char* codec;  // the raw sample format the reference decoding gives, as in the file
     std::size_t sample_bytes;
   } cases[] = {
       {"ffmpeg, 16-bit, to a pipe", "ffmpeg -v error -i src.wav -f wav pipe:1 | cat > out.wav", "s16le", 2},
-      {"ffmpeg, float, to a pipe", "ffmpeg -v error -i src.wav -c:a pcm_f32le -f wav pipe:1 | cat > out.wav", "f32le", 4},
-      {"ffmpeg, 24-bit, to a pipe", "ffmpeg -v error -i src.wav -c:a pcm_s24le -f wav pipe:1 | cat > out.wav", "s24le", 3},
+      {"ffmpeg, float, to a pipe", "ffmpeg -v error -i src.wav -c:a pcm_f32le -f wav pipe:1 | cat > out.wav",
+       "f32le", 4},
+      {"ffmpeg, 24-bit, to a pipe", "ffmpeg -v error -i src.wav -c:a pcm_s24le -f wav pipe:1 | cat > out.wav",
+       "s24le", 3},
       {"sox, length unknown, to a pipe",
-       "sox src.wav -t raw - | sox -t raw -r 22050 -c 2 -b 16 -e signed - -t wav - | cat > out.wav", "s16le", 2},
+       "sox src.wav -t raw - | sox -t raw -r 22050 -c 2 -b 16 -e signed - -t wav - | cat > out.wav", "s16le",
+       2},
       {"ffmpeg, with a title", "ffmpeg -v error -i src.wav -metadata title=tune -y out.wav", "s16le", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string in_dir = "cd " + d + " && ";
     ASSERT_EQ(std::system((in_dir + "rm -f out.wav ref.raw && (" + c.make + ")").c_str()), 0);
-    ASSERT_EQ(std::system((in_dir + "ffmpeg -v error -i out.wav -f " + c.codec + " -c:a pcm_" + c.codec + " ref.raw").c_str()), 0);
+    ASSERT_EQ(std::system(
+                  (in_dir + "ffmpeg -v error -i out.wav -f " + c.codec + " -c:a pcm_" + c.codec + " ref.raw")
+                      .c_str()),
+              0);
     SoundCard& card = InstallSoundCard();
     const MCIDEVICEID id = Open(dir / "out.wav");
     ASSERT_NE(id, 0u);

@@ -83,7 +83,8 @@ TEST(SampleConversion, MixesOddLayoutsToStereo) {
     ASSERT_EQ(out.size(), 2u * static_cast<std::size_t>(c.output));
     EXPECT_GT(out[0], 0.0f);
     for (int ch = 1; ch < c.output; ++ch) EXPECT_EQ(out[static_cast<std::size_t>(ch)], 0.0f);
-    for (int ch = 0; ch < c.output; ++ch) EXPECT_FLOAT_EQ(out[static_cast<std::size_t>(c.output + ch)], -1.0f);
+    for (int ch = 0; ch < c.output; ++ch)
+      EXPECT_FLOAT_EQ(out[static_cast<std::size_t>(c.output + ch)], -1.0f);
   }
 }
 

@@ -26,7 +26,8 @@ class ServerPlayTest : public SoundFixture, public ::testing::WithParamInterface
  protected:
   void SetUp() override {
     SoundFixture::SetUp();
-    folder_ = std::filesystem::temp_directory_path() / ("vek-server-" + std::to_string(::getpid()) + "-" + GetParam().name);
+    folder_ = std::filesystem::temp_directory_path() /
+              ("vek-server-" + std::to_string(::getpid()) + "-" + GetParam().name);
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_ / "home");
   }
@@ -47,7 +48,8 @@ class ServerPlayTest : public SoundFixture, public ::testing::WithParamInterface
     env.push_back(std::string("SDL_AUDIODRIVER=") + GetParam().sdl_driver);
     env.push_back("HOME=" + (folder_ / "home").string());
     if (GetParam().alsa_plugin) {
-      std::ofstream(folder_ / "home" / ".asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+      std::ofstream(folder_ / "home" / ".asoundrc")
+          << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
     }
     for (const std::string& e : env) {
       const std::size_t eq = e.find('=');
@@ -60,10 +62,10 @@ class ServerPlayTest : public SoundFixture, public ::testing::WithParamInterface
     return true;
   }
 
-  std::filesystem::path folder_;                             // the test's own, removed after it
-  std::unique_ptr<SoundServer> server_;                      // the route's server
-  std::vector<std::string> changed_;                         // variables set for it
-  std::vector<std::pair<std::string, std::string>> saved_;   // their values before
+  std::filesystem::path folder_;                            // the test's own, removed after it
+  std::unique_ptr<SoundServer> server_;                     // the route's server
+  std::vector<std::string> changed_;                        // variables set for it
+  std::vector<std::pair<std::string, std::string>> saved_;  // their values before
 };
 
 // The file's 16-bit samples as the float samples the device is given.
@@ -93,7 +95,8 @@ TEST_P(ServerPlayTest, TheSinkHearsTheWholeSoundOnce) {
   std::string why;
   if (!StartServer(why)) GTEST_SKIP() << why;
   const Bytes sound = Tone16(kServerRate * 3 / 10);
-  const auto file = WriteTemp("server.wav", WaveFile({.channels = 2, .rate = kServerRate, .bits = 16}, sound));
+  const auto file =
+      WriteTemp("server.wav", WaveFile({.channels = 2, .rate = kServerRate, .bits = 16}, sound));
   const std::vector<float> expected = AsFloats(sound);
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE(run);
@@ -110,7 +113,9 @@ TEST_P(ServerPlayTest, TheSinkHearsTheWholeSoundOnce) {
     ASSERT_GE(at, 0) << "the sound was not heard whole: " << Departure(heard, expected);
     std::size_t stray = 0;
     for (std::size_t i = 0; i < heard.size(); ++i)
-      if ((i < static_cast<std::size_t>(at) || i >= static_cast<std::size_t>(at) + expected.size()) && heard[i] != 0) ++stray;
+      if ((i < static_cast<std::size_t>(at) || i >= static_cast<std::size_t>(at) + expected.size()) &&
+          heard[i] != 0)
+        ++stray;
     EXPECT_EQ(stray, 0u) << "samples other than silence around the sound";
   }
   std::filesystem::remove(file);
@@ -122,8 +127,8 @@ TEST_P(ServerPlayTest, TheSinkHearsTheWholeSoundOnce) {
 TEST_P(ServerPlayTest, AServerKilledMidPlayFailsThePlay) {
   std::string why;
   if (!StartServer(why)) GTEST_SKIP() << why;
-  const auto file = WriteTemp("long.wav", WaveFile({.channels = 2, .rate = kServerRate, .bits = 16},
-                                                   Tone16(kServerRate * 20)));
+  const auto file = WriteTemp(
+      "long.wav", WaveFile({.channels = 2, .rate = kServerRate, .bits = 16}, Tone16(kServerRate * 20)));
   const MCIDEVICEID id = Open(file);
   ASSERT_NE(id, 0u);
   ASSERT_EQ(Play(id), 0u);
@@ -138,12 +143,13 @@ TEST_P(ServerPlayTest, AServerKilledMidPlayFailsThePlay) {
   std::filesystem::remove(file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ServerPlayTest,
-                         ::testing::Values(Route{"pulseaudio", SoundServer::Kind::PulseAudio, "pulseaudio", false},
-                                           Route{"alsa_pulse_plugin", SoundServer::Kind::PulseAudio, "alsa", true},
-                                           Route{"pipewire", SoundServer::Kind::PipeWire, "pipewire", false},
-                                           Route{"pipewire_pulse", SoundServer::Kind::PipeWire, "pulseaudio", false}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Servers, ServerPlayTest,
+    ::testing::Values(Route{"pulseaudio", SoundServer::Kind::PulseAudio, "pulseaudio", false},
+                      Route{"alsa_pulse_plugin", SoundServer::Kind::PulseAudio, "alsa", true},
+                      Route{"pipewire", SoundServer::Kind::PipeWire, "pipewire", false},
+                      Route{"pipewire_pulse", SoundServer::Kind::PipeWire, "pulseaudio", false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vek::testing

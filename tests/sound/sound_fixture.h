@@ -42,7 +42,9 @@ class SoundFixture : public ::testing::Test {
     MCI_OPEN_PARMS open{};
     open.lpstrDeviceType = type;
     open.lpstrElementName = name.c_str();
-    if (mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)) != 0) return 0;
+    if (mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)) !=
+        0)
+      return 0;
     return open.wDeviceID;
   }
   MCIERROR Play(MCIDEVICEID id) const {
@@ -69,8 +71,8 @@ class SoundFixture : public ::testing::Test {
 
   HWND window_ = nullptr;
   SoundCard* card_ = nullptr;
-  Bytes data_;                   // the sound of path_
-  std::filesystem::path path_;   // 16-bit stereo wave file
+  Bytes data_;                  // the sound of path_
+  std::filesystem::path path_;  // 16-bit stereo wave file
 };
 
 }  // namespace vek::testing

@@ -27,7 +27,8 @@ constexpr auto kStartLimit = 10s;  // for a server to answer, or a recorder to c
 
 const char* const kNullSink = "sink_name=vek format=float32le rate=44100 channels=2 norewinds=1";
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& output) {
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const fs::path& output) {
   std::vector<char*> args, envp;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
@@ -51,7 +52,8 @@ bool OnPath(const std::string& program) {
 
 }  // namespace
 
-Background::Background(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& output)
+Background::Background(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       const fs::path& output)
     : pid_(Spawn(argv, env, output)) {}
 
 Background::~Background() {
@@ -81,9 +83,10 @@ void Background::Stop(int signal) {
 }
 
 std::unique_ptr<SoundServer> SoundServer::Start(Kind kind, const fs::path& folder, std::string& why) {
-  const std::vector<std::string> programs = kind == Kind::PulseAudio
-                                                ? std::vector<std::string>{"pulseaudio", "pactl", "parec"}
-                                                : std::vector<std::string>{"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"};
+  const std::vector<std::string> programs =
+      kind == Kind::PulseAudio ? std::vector<std::string>{"pulseaudio", "pactl", "parec"}
+                               : std::vector<std::string>{"dbus-daemon",    "pipewire", "wireplumber",
+                                                          "pipewire-pulse", "pactl",    "parec"};
   for (const std::string& program : programs) {
     if (!OnPath(program)) {
       why = program + " is not installed";
@@ -96,16 +99,19 @@ std::unique_ptr<SoundServer> SoundServer::Start(Kind kind, const fs::path& folde
   fs::permissions(runtime, fs::perms::owner_all);
   const char* path = std::getenv("PATH");
   std::unique_ptr<SoundServer> server(new SoundServer(
-      folder, {"PATH=" + std::string(path ? path : "/usr/bin:/bin"), "HOME=" + (folder / "server-home").string(),
-               "XDG_RUNTIME_DIR=" + runtime.string(), "PULSE_RUNTIME_PATH=" + (runtime / "pulse").string(),
-               "PIPEWIRE_RUNTIME_DIR=" + runtime.string(), "XDG_CONFIG_HOME=" + (folder / "server-home").string(),
-               "PULSE_SERVER=unix:" + (runtime / "pulse" / "native").string()}));
+      folder,
+      {"PATH=" + std::string(path ? path : "/usr/bin:/bin"), "HOME=" + (folder / "server-home").string(),
+       "XDG_RUNTIME_DIR=" + runtime.string(), "PULSE_RUNTIME_PATH=" + (runtime / "pulse").string(),
+       "PIPEWIRE_RUNTIME_DIR=" + runtime.string(), "XDG_CONFIG_HOME=" + (folder / "server-home").string(),
+       "PULSE_SERVER=unix:" + (runtime / "pulse" / "native").string()}));
   const auto start = [&](const std::vector<std::string>& argv) {
-    server->processes_.push_back(std::make_unique<Background>(argv, server->env_, folder / (argv[0] + ".log")));
+    server->processes_.push_back(
+        std::make_unique<Background>(argv, server->env_, folder / (argv[0] + ".log")));
   };
   if (kind == Kind::PulseAudio) {
-    start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=false", "--log-target=stderr",
-           "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + (runtime / "pulse" / "native").string(),
+    start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=false",
+           "--log-target=stderr", "-L",
+           "module-native-protocol-unix auth-anonymous=1 socket=" + (runtime / "pulse" / "native").string(),
            "-L", std::string("module-null-sink ") + kNullSink});
     if (!server->WaitUntilAnswering()) {
       why = "pulseaudio did not start: " + ReadFile(folder / "pulseaudio.log");
@@ -122,17 +128,20 @@ std::unique_ptr<SoundServer> SoundServer::Start(Kind kind, const fs::path& folde
       << kServerRate << " ] default.clock.quantum = 2048 default.clock.min-quantum = 2048 }\n";
   // WirePlumber will not run without a session bus: the server gets one of its own.
   server->env_.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime / "bus").string());
-  start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + (runtime / "bus").string()});
+  start({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+         "--address=unix:path=" + (runtime / "bus").string()});
   start({"pipewire"});
   // The session manager and the pulse server connect to the core as they start.
   const auto socket_until = std::chrono::steady_clock::now() + kStartLimit;
-  while (!(fs::exists(runtime / "pipewire-0") && fs::exists(runtime / "bus")) && std::chrono::steady_clock::now() < socket_until)
+  while (!(fs::exists(runtime / "pipewire-0") && fs::exists(runtime / "bus")) &&
+         std::chrono::steady_clock::now() < socket_until)
     std::this_thread::sleep_for(20ms);
   start({"wireplumber"});
   start({"pipewire-pulse"});
   if (!server->WaitUntilAnswering()) {
-    why = "pipewire did not start here: " + ReadFile(folder / "dbus-daemon.log") + ReadFile(folder / "pipewire.log") +
-          ReadFile(folder / "wireplumber.log") + ReadFile(folder / "pipewire-pulse.log");
+    why = "pipewire did not start here: " + ReadFile(folder / "dbus-daemon.log") +
+          ReadFile(folder / "pipewire.log") + ReadFile(folder / "wireplumber.log") +
+          ReadFile(folder / "pipewire-pulse.log");
     return nullptr;
   }
   std::string said;
@@ -145,7 +154,8 @@ std::unique_ptr<SoundServer> SoundServer::Start(Kind kind, const fs::path& folde
   const auto until = std::chrono::steady_clock::now() + kStartLimit;
   std::string info;
   while (std::chrono::steady_clock::now() < until) {
-    if (server->RunClient({"pactl", "get-default-sink"}, &info) == 0 && info.rfind("vek", 0) == 0) return server;
+    if (server->RunClient({"pactl", "get-default-sink"}, &info) == 0 && info.rfind("vek", 0) == 0)
+      return server;
     std::this_thread::sleep_for(50ms);
   }
   why = "the null sink did not become the default";
@@ -159,7 +169,8 @@ SoundServer::~SoundServer() {
 std::vector<std::string> SoundServer::ClientEnvironment() const {
   std::vector<std::string> out;
   for (const std::string& e : env_)
-    if (e.rfind("PATH=", 0) != 0 && e.rfind("HOME=", 0) != 0 && e.rfind("XDG_CONFIG_HOME=", 0) != 0) out.push_back(e);
+    if (e.rfind("PATH=", 0) != 0 && e.rfind("HOME=", 0) != 0 && e.rfind("XDG_CONFIG_HOME=", 0) != 0)
+      out.push_back(e);
   return out;
 }
 
@@ -189,7 +200,10 @@ bool SoundServer::WaitUntilAnswering() {
 std::unique_ptr<SoundServer::Recording> SoundServer::Record() {
   const fs::path file = folder_ / ("monitor-" + std::to_string(++recordings_) + ".raw");
   auto parec = std::make_unique<Background>(
-      std::vector<std::string>{"sh", "-c", "exec parec --raw --format=float32le --rate=44100 --channels=2 --latency-msec=100 -d vek.monitor > " + file.string()},
+      std::vector<std::string>{"sh", "-c",
+                               "exec parec --raw --format=float32le --rate=44100 --channels=2 "
+                               "--latency-msec=100 -d vek.monitor > " +
+                                   file.string()},
       env_, folder_ / "parec.log");
   // Connected once its stream is listed among the server's source outputs.
   const auto until = std::chrono::steady_clock::now() + kStartLimit;

@@ -30,7 +30,8 @@ inline constexpr int kServerRate = 44100;
 // A program started in the background, its output going to a file; killed when it goes.
 class Background {
  public:
-  Background(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::filesystem::path& output);
+  Background(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             const std::filesystem::path& output);
   ~Background();
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
@@ -49,9 +50,9 @@ class Background {
 class SoundServer {
  public:
   enum class Kind {
-    PulseAudio,    // pulseaudio with module-null-sink
-    PipeWire,      // pipewire, wireplumber and pipewire-pulse on a bus of their own, with a
-                   // null sink made through the pulse server
+    PulseAudio,  // pulseaudio with module-null-sink
+    PipeWire,    // pipewire, wireplumber and pipewire-pulse on a bus of their own, with a
+                 // null sink made through the pulse server
   };
 
   // Starts a server of `kind` under `folder`; nullptr with the reason in `why` when it
@@ -82,13 +83,14 @@ class SoundServer {
   std::unique_ptr<Recording> Record();
 
  private:
-  SoundServer(std::filesystem::path folder, std::vector<std::string> env) : folder_(std::move(folder)), env_(std::move(env)) {}
+  SoundServer(std::filesystem::path folder, std::vector<std::string> env)
+      : folder_(std::move(folder)), env_(std::move(env)) {}
   bool WaitUntilAnswering();
 
-  std::filesystem::path folder_;                         // the runtime folder and logs
-  std::vector<std::string> env_;                         // the environment of its processes
-  std::vector<std::unique_ptr<Background>> processes_;   // the server's processes, in start order
-  int recordings_ = 0;                                   // naming the recording files
+  std::filesystem::path folder_;                        // the runtime folder and logs
+  std::vector<std::string> env_;                        // the environment of its processes
+  std::vector<std::unique_ptr<Background>> processes_;  // the server's processes, in start order
+  int recordings_ = 0;                                  // naming the recording files
 };
 
 // The first index of `heard` from which `sound` follows sample for sample, or -1.

@@ -10,7 +10,8 @@ class StartSoundTest : public SoundFixture {};
 // A start that fails returns the error of the command that failed (for a refused play the
 // play's, not the close's), leaves no device or output open and sends no notification.
 TEST_F(StartSoundTest, AFailedStartLeavesNothingOpen) {
-  const auto malformed = WriteTemp("malformed.wav", Bytes{'R', 'I', 'F', 'F', 0xFF, 0xFF, 0, 0, 'W', 'A', 'V', 'E'});
+  const auto malformed =
+      WriteTemp("malformed.wav", Bytes{'R', 'I', 'F', 'F', 0xFF, 0xFF, 0, 0, 'W', 'A', 'V', 'E'});
   const auto adpcm = WriteTemp("adpcm.wav", WaveFile({.tag = 2, .bits = 4, .block_align = 256}, data_));
   struct Case {
     const char* name;

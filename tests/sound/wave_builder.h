@@ -65,19 +65,24 @@ inline Bytes Riff(const std::vector<Bytes>& chunks) {
 }
 
 // A plain file: "fmt " then "data".
-inline Bytes WaveFile(const Fmt& f, const Bytes& data) { return Riff({Chunk("fmt ", FmtBody(f)), Chunk("data", data)}); }
+inline Bytes WaveFile(const Fmt& f, const Bytes& data) {
+  return Riff({Chunk("fmt ", FmtBody(f)), Chunk("data", data)});
+}
 
 // `frames` frames of 16-bit stereo whose every sample differs from its neighbours and none
 // is zero, so a copy that is shifted, cut or repeated shows.
 inline Bytes Tone16(std::size_t frames) {
   Bytes b;
-  for (std::size_t i = 0; i < frames * 2; ++i) Put16(b, static_cast<std::uint16_t>(1000 + (i * 7919) % 20000));
+  for (std::size_t i = 0; i < frames * 2; ++i)
+    Put16(b, static_cast<std::uint16_t>(1000 + (i * 7919) % 20000));
   return b;
 }
 
 inline std::filesystem::path WriteTemp(const std::string& name, const Bytes& bytes) {
-  const auto path = std::filesystem::temp_directory_path() / ("vek-sound-" + std::to_string(::getpid()) + "-" + name);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const auto path =
+      std::filesystem::temp_directory_path() / ("vek-sound-" + std::to_string(::getpid()) + "-" + name);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 

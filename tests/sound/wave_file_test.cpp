@@ -14,9 +14,11 @@ using mci::WaveStatus;
 // The sound's bytes as the header places them in `file`.
 Bytes SoundOf(const Bytes& file, const mci::Wave& wave) {
   const std::size_t begin = static_cast<std::size_t>(wave.data_offset);
-  const std::size_t size = static_cast<std::size_t>(wave.frames) * static_cast<std::size_t>(wave.format.FrameBytes());
+  const std::size_t size =
+      static_cast<std::size_t>(wave.frames) * static_cast<std::size_t>(wave.format.FrameBytes());
   if (begin > file.size() || size > file.size() - begin) return {};
-  return Bytes(file.begin() + static_cast<std::ptrdiff_t>(begin), file.begin() + static_cast<std::ptrdiff_t>(begin + size));
+  return Bytes(file.begin() + static_cast<std::ptrdiff_t>(begin),
+               file.begin() + static_cast<std::ptrdiff_t>(begin + size));
 }
 
 Bytes WithU32(Bytes b, std::size_t offset, std::uint32_t v) {
@@ -40,9 +42,15 @@ TEST(WaveFile, ReadsEveryPlayedFormat) {
       {"pcm 32", {.tag = 1, .channels = 1, .rate = 96000, .bits = 32}, SampleType::Integer},
       {"float 32", {.tag = 3, .channels = 2, .rate = 44100, .bits = 32}, SampleType::Float},
       {"float 64", {.tag = 3, .channels = 1, .rate = 22050, .bits = 64}, SampleType::Float},
-      {"extensible pcm 24 5.1", {.tag = 0xFFFE, .channels = 6, .rate = 48000, .bits = 24, .sub_tag = 1}, SampleType::Integer},
-      {"extensible float 32 7.1", {.tag = 0xFFFE, .channels = 8, .rate = 48000, .bits = 32, .sub_tag = 3}, SampleType::Float},
-      {"extensible pcm 16 3 channels", {.tag = 0xFFFE, .channels = 3, .rate = 8000, .bits = 16, .sub_tag = 1}, SampleType::Integer},
+      {"extensible pcm 24 5.1",
+       {.tag = 0xFFFE, .channels = 6, .rate = 48000, .bits = 24, .sub_tag = 1},
+       SampleType::Integer},
+      {"extensible float 32 7.1",
+       {.tag = 0xFFFE, .channels = 8, .rate = 48000, .bits = 32, .sub_tag = 3},
+       SampleType::Float},
+      {"extensible pcm 16 3 channels",
+       {.tag = 0xFFFE, .channels = 3, .rate = 8000, .bits = 16, .sub_tag = 1},
+       SampleType::Integer},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,7 +83,8 @@ TEST(WaveFile, FindsTheSoundWhateverTheChunkLayout) {
     Bytes file;
   } cases[] = {
       {"data before fmt", Riff({Chunk("data", data), fmt})},
-      {"odd unknown chunks between", Riff({Chunk("LIST", {9, 9, 9}), fmt, Chunk("fact", {1}), Chunk("data", data)})},
+      {"odd unknown chunks between",
+       Riff({Chunk("LIST", {9, 9, 9}), fmt, Chunk("fact", {1}), Chunk("data", data)})},
       {"second data chunk ignored", Riff({fmt, Chunk("data", data), Chunk("data", {7, 7})})},
       {"partial last frame", Riff({fmt, Chunk("data", {1, 2, 3, 4, 5, 6, 7})})},
       {"bytes after the riff", trailing},
@@ -107,9 +116,11 @@ TEST(WaveFile, ReadsToTheEndWhenSizesAreUnknown) {
     Bytes file;
     std::size_t frames;  // of tone
   } cases[] = {
-      {"riff and data sizes 0xFFFFFFFF", WithU32(WithU32(good, riff_size_at, 0xFFFFFFFF), data_size_at, 0xFFFFFFFF), 9},
+      {"riff and data sizes 0xFFFFFFFF",
+       WithU32(WithU32(good, riff_size_at, 0xFFFFFFFF), data_size_at, 0xFFFFFFFF), 9},
       {"riff and data sizes 0", WithU32(WithU32(good, riff_size_at, 0), data_size_at, 0), 9},
-      {"sizes just under 2^31", WithU32(WithU32(good, riff_size_at, 0x7FFFF024), data_size_at, 0x7FFFF000), 9},
+      {"sizes just under 2^31", WithU32(WithU32(good, riff_size_at, 0x7FFFF024), data_size_at, 0x7FFFF000),
+       9},
       {"riff size smaller than the file", WithU32(good, riff_size_at, 20), 9},
       {"unknown data size after another chunk", WithU32(with_list, data_size_at + 12, 0xFFFFFFFF), 9},
       {"file cut inside a frame", Bytes(good.begin(), good.end() - 5), 7},
@@ -121,7 +132,8 @@ TEST(WaveFile, ReadsToTheEndWhenSizesAreUnknown) {
     SCOPED_TRACE(c.name);
     const mci::Wave wave = ParseWave(c.file);
     ASSERT_EQ(wave.status, WaveStatus::Ok);
-    EXPECT_EQ(SoundOf(c.file, wave), Bytes(tone.begin(), tone.begin() + static_cast<std::ptrdiff_t>(c.frames * 4)));
+    EXPECT_EQ(SoundOf(c.file, wave),
+              Bytes(tone.begin(), tone.begin() + static_cast<std::ptrdiff_t>(c.frames * 4)));
   }
 }
 
@@ -150,13 +162,17 @@ TEST(WaveFile, RefusesBrokenAndUnplayableFiles) {
       {"empty", {}, WaveStatus::Malformed},
       {"not riff", WithU32(good, 0, 0x46464952 + 1), WaveStatus::Malformed},
       {"not wave", WithU32(good, 8, 0x20495641), WaveStatus::Malformed},
-      {"cut inside the header", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(data_size_at)), WaveStatus::Malformed},
+      {"cut inside the header", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(data_size_at)),
+       WaveStatus::Malformed},
       {"fmt size beyond the file", WithU32(good, 16, 0xFFFFFFFF), WaveStatus::Malformed},
-      {"unknown data size before fmt", WithU32(Riff({Chunk("data", Tone16(2)), Chunk("fmt ", FmtBody(stereo16))}), 16, 0xFFFFFFFF), WaveStatus::Malformed},
+      {"unknown data size before fmt",
+       WithU32(Riff({Chunk("data", Tone16(2)), Chunk("fmt ", FmtBody(stereo16))}), 16, 0xFFFFFFFF),
+       WaveStatus::Malformed},
       {"no data chunk", Riff({Chunk("fmt ", FmtBody(stereo16))}), WaveStatus::Malformed},
       {"no fmt chunk", Riff({Chunk("data", Tone16(2))}), WaveStatus::Malformed},
       {"short fmt", Riff({Chunk("fmt ", {1, 0, 2, 0}), Chunk("data", Tone16(2))}), WaveStatus::Malformed},
-      {"short extensible fmt", Riff({Chunk("fmt ", short_extensible), Chunk("data", Tone16(2))}), WaveStatus::Malformed},
+      {"short extensible fmt", Riff({Chunk("fmt ", short_extensible), Chunk("data", Tone16(2))}),
+       WaveStatus::Malformed},
       {"no channels", WaveFile({.channels = 0}, Tone16(2)), WaveStatus::Malformed},
       {"rate 0", WaveFile({.rate = 0}, Tone16(2)), WaveStatus::Malformed},
       {"block align lies", WaveFile({.block_align = 3}, Tone16(2)), WaveStatus::Malformed},
@@ -167,7 +183,8 @@ TEST(WaveFile, RefusesBrokenAndUnplayableFiles) {
       {"adpcm", WaveFile({.tag = 2, .bits = 4, .block_align = 2048}, Tone16(2)), WaveStatus::Unsupported},
       {"12-bit pcm", WaveFile({.bits = 12, .block_align = 4}, Tone16(2)), WaveStatus::Unsupported},
       {"16-bit float", WaveFile({.tag = 3, .bits = 16}, Tone16(2)), WaveStatus::Unsupported},
-      {"extensible of an unknown sub-format", WaveFile({.tag = 0xFFFE, .sub_tag = 0x55}, Tone16(2)), WaveStatus::Unsupported},
+      {"extensible of an unknown sub-format", WaveFile({.tag = 0xFFFE, .sub_tag = 0x55}, Tone16(2)),
+       WaveStatus::Unsupported},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

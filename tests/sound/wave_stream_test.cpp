@@ -28,7 +28,8 @@ TEST_F(WaveStreamTest, AFileCutDuringPlayFailsThePlay) {
 
 // What the file at a path is, without opening a device: the vekctl view of a sound.
 TEST_F(WaveStreamTest, DescribesAFileByPath) {
-  const auto folder = std::filesystem::temp_directory_path() / ("vek-sound-dir-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("vek-sound-dir-" + std::to_string(::getpid()));
   std::filesystem::create_directory(folder);
   const auto piped = WriteTemp("piped.wav", [this] {
     Bytes file = WaveFile({.channels = 2, .rate = 8000, .bits = 16}, data_);
@@ -56,7 +57,8 @@ TEST_F(WaveStreamTest, DescribesAFileByPath) {
     EXPECT_EQ(wave.frames, c.frames);
     const std::string name = c.path.string();
     MCI_OPEN_PARMS open{0, 0, "waveaudio", name.c_str(), nullptr};
-    const MCIERROR error = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
+    const MCIERROR error =
+        mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
     EXPECT_EQ(error, c.open_error);
     if (!error) {
       EXPECT_EQ(Close(open.wDeviceID), 0u);
@@ -80,8 +82,11 @@ TEST_F(WaveStreamTest, MemoryRunningOutIsAnErrorNotAnException) {
     MCIERROR open_error, play_error = 0;
     {
       FailingAllocations failing(FailFrom{nth});
-      open_error = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
-      if (!open_error) play_error = mciSendCommandA(open.wDeviceID, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));
+      open_error =
+          mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
+      if (!open_error)
+        play_error =
+            mciSendCommandA(open.wDeviceID, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));
     }
     if (open_error) {
       EXPECT_EQ(open_error, static_cast<MCIERROR>(MCIERR_OUT_OF_MEMORY));

@@ -11,9 +11,9 @@ namespace {
 enum class Mode { Off, Larger, From };
 
 std::atomic<Mode> mode{Mode::Off};
-std::atomic<std::size_t> larger_than{0};    // Mode::Larger: the largest size that succeeds
-std::atomic<std::uint64_t> countdown{0};    // Mode::From: allocations left before they fail
-std::atomic<std::uint64_t> failures{0};     // failed since armed
+std::atomic<std::size_t> larger_than{0};  // Mode::Larger: the largest size that succeeds
+std::atomic<std::uint64_t> countdown{0};  // Mode::From: allocations left before they fail
+std::atomic<std::uint64_t> failures{0};   // failed since armed
 
 bool ShouldFail(std::size_t size) {
   switch (mode.load(std::memory_order_relaxed)) {
@@ -77,7 +77,9 @@ bool FailuresCanBeInjected() {
 void* operator new(std::size_t size) { return vek::testing::AllocateOrThrow(size); }
 void* operator new[](std::size_t size) { return vek::testing::AllocateOrThrow(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return vek::testing::Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return vek::testing::Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return vek::testing::Allocate(size);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -16,10 +16,10 @@ namespace vek::testing {
 namespace {
 
 struct Armed {
-  Fault fault;                            // what to do
-  vek::os::AnyCall standard = nullptr;    // the C library's function for the call
-  std::atomic<std::uint64_t> calls{0};    // calls made since it was armed
-  std::atomic<std::uint64_t> faults{0};   // calls changed
+  Fault fault;                           // what to do
+  vek::os::AnyCall standard = nullptr;   // the C library's function for the call
+  std::atomic<std::uint64_t> calls{0};   // calls made since it was armed
+  std::atomic<std::uint64_t> faults{0};  // calls changed
 };
 Armed armed;
 
@@ -72,9 +72,9 @@ vek::os::AnyCall Hook() {
 }
 
 struct Entry {
-  const char* name;        // the table's name
-  vek::os::AnyCall hook;   // its faulty function
-  bool transfers;          // takes a byte count that a short transfer cuts
+  const char* name;       // the table's name
+  vek::os::AnyCall hook;  // its faulty function
+  bool transfers;         // takes a byte count that a short transfer cuts
 };
 
 const Entry kEntries[] = {

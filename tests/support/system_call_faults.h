@@ -18,9 +18,9 @@
 namespace vek::testing {
 
 struct Fault {
-  const char* call = "";        // the table's name of the call: "open", "pread", "dlopen", ...
-  int error = 0;                // the errno it fails with; 0: a transfer of one byte at most
-  std::uint64_t skip = 0;       // calls that go through first
+  const char* call = "";   // the table's name of the call: "open", "pread", "dlopen", ...
+  int error = 0;           // the errno it fails with; 0: a transfer of one byte at most
+  std::uint64_t skip = 0;  // calls that go through first
   std::uint64_t times = std::numeric_limits<std::uint64_t>::max();  // faulty calls after them
 };
 

@@ -108,8 +108,11 @@ std::vector<std::string> VekFolder::Environment(const std::vector<std::string>& 
   // faketime's preload comes before the address sanitizer's runtime, which that sanitizer
   // is told to accept.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + (folder_ / "home").string(), "TZ=UTC",
-                                  "VEK_REGISTRY=" + hive().string(), "SDL_AUDIODRIVER=dummy",
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin",
+                                  "HOME=" + (folder_ / "home").string(),
+                                  "TZ=UTC",
+                                  "VEK_REGISTRY=" + hive().string(),
+                                  "SDL_AUDIODRIVER=dummy",
                                   std::string("ASAN_OPTIONS=verify_asan_link_order=0") +
                                       (asan != nullptr ? std::string(":") + asan : "")};
   for (const char* name : {"UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
@@ -185,7 +188,8 @@ std::optional<std::string> VekFolder::Day() {
   return std::nullopt;
 }
 
-Outcome VekFolder::RunVek(const std::string& utc, const std::vector<std::string>& args, const std::string& tz) {
+Outcome VekFolder::RunVek(const std::string& utc, const std::vector<std::string>& args,
+                          const std::string& tz) {
   std::vector<std::string> argv = {"faketime", utc + " UTC", (BuildDir() / "vek").string()};
   argv.insert(argv.end(), args.begin(), args.end());
   return Run(argv, tz);

@@ -10,7 +10,8 @@
 //
 // A test that watches a program while it runs starts it instead of running it:
 //
-//   vek::testing::Child child = folder.Start({"faketime", "-f", utc, (vek::testing::BuildDir() / "vek").string()},
+//   vek::testing::Child child = folder.Start({"faketime", "-f", utc, (vek::testing::BuildDir() /
+//   "vek").string()},
 //                                       {"SDL_AUDIODRIVER=no-such-driver", "DISPLAY"});
 //   while (child.Running() && ...) { /* look at what it does */ }
 //   vek::testing::Outcome run = child.Finish();         // kills it first if it still runs
@@ -65,9 +66,9 @@ class Child {
  private:
   void Kill();
 
-  pid_t pid_ = -1;                  // the process, -1 once finished
-  std::optional<int> status_;       // its wait status, once it has ended
-  std::filesystem::path out_, err_; // the files its stdout and stderr go to
+  pid_t pid_ = -1;                   // the process, -1 once finished
+  std::optional<int> status_;        // its wait status, once it has ended
+  std::filesystem::path out_, err_;  // the files its stdout and stderr go to
 };
 
 class VekFolder {

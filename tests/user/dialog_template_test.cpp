@@ -18,7 +18,8 @@ std::span<const std::uint8_t> ModuleTemplate(int id) {
   const HMODULE module = GetModuleHandleA(nullptr);
   const HRSRC found = FindResourceA(module, MAKEINTRESOURCE(id), RT_DIALOG);
   if (!found) return {};
-  return {static_cast<const std::uint8_t*>(LockResource(LoadResource(module, found))), SizeofResource(module, found)};
+  return {static_cast<const std::uint8_t*>(LockResource(LoadResource(module, found))),
+          SizeofResource(module, found)};
 }
 
 // Little-endian bytes, built field by field.
@@ -85,7 +86,8 @@ TEST(DialogTemplate, RefusesBytesCutShort) {
   const auto full = ModuleTemplate(101);
   const std::vector<std::uint8_t> plain = PlainTemplate();
   for (const std::span<const std::uint8_t> bytes : {full, std::span<const std::uint8_t>(plain)})
-    for (std::size_t n = 0; n < bytes.size(); ++n) EXPECT_FALSE(ParseDialogTemplate(bytes.first(n))) << n << " bytes";
+    for (std::size_t n = 0; n < bytes.size(); ++n)
+      EXPECT_FALSE(ParseDialogTemplate(bytes.first(n))) << n << " bytes";
 
   std::vector<std::uint8_t> unended(plain.begin(), plain.end() - 2);  // the typeface's zero
   unended.insert(unended.end(), {'x', 0, 'y', 0});

@@ -36,7 +36,9 @@ class DialogTest : public ScreenTest {
   }
 };
 
-bool IsActivation(UINT message, WPARAM wparam) { return message == WM_ACTIVATE && LOWORD(wparam) != WA_INACTIVE; }
+bool IsActivation(UINT message, WPARAM wparam) {
+  return message == WM_ACTIVATE && LOWORD(wparam) != WA_INACTIVE;
+}
 
 // The life of a dialog: the font, then WM_INITDIALOG with the parameter, hidden until then;
 // shown centred in the work area with the template's size in dialog units (152 x 218 at
@@ -68,8 +70,8 @@ TEST_F(DialogTest, LifeFromCreationToEnd) {
   EXPECT_TRUE(screen().EverShown(id));
   EXPECT_EQ(screen().ForegroundRequests(), 1);
   const std::vector<std::pair<UINT, WPARAM>> life = {
-      {WM_SETFONT, 0},           {WM_INITDIALOG, 0}, {WM_ACTIVATE, WA_ACTIVE}, {WM_USER, 0},
-      {WM_ACTIVATE, WA_INACTIVE}, {WM_DESTROY, 0},    {WM_NCDESTROY, 0}};
+      {WM_SETFONT, 0}, {WM_INITDIALOG, 0}, {WM_ACTIVATE, WA_ACTIVE}, {WM_USER, 0}, {WM_ACTIVATE, WA_INACTIVE},
+      {WM_DESTROY, 0}, {WM_NCDESTROY, 0}};
   EXPECT_EQ(Picked({WM_SETFONT, WM_INITDIALOG, WM_ACTIVATE, WM_USER, WM_DESTROY, WM_NCDESTROY}), life);
   EXPECT_EQ(Picked({WM_INITDIALOG}).size(), 1u);
   for (const Logged& m : Journal()) {
@@ -104,11 +106,12 @@ TEST_F(DialogTest, EndedDuringInitialisationIsNeverShown) {
 TEST_F(DialogTest, KeysAndCloseRequestsEndNothing) {
   struct Step {
     std::function<void(MemoryScreen&, vek::drivers::WindowId)> act;
-    UINT last_message;   // the effect that completes the step
+    UINT last_message;  // the effect that completes the step
     WPARAM last_wparam;
   };
   const std::vector<Step> steps = {
-      {[](MemoryScreen& s, auto id) { s.Click(s.Bounds(id).left + 3, s.Bounds(id).top + 3); }, WM_LBUTTONUP, 0},
+      {[](MemoryScreen& s, auto id) { s.Click(s.Bounds(id).left + 3, s.Bounds(id).top + 3); }, WM_LBUTTONUP,
+       0},
       {[](MemoryScreen& s, auto) { s.PressKey(VK_ESCAPE); }, WM_COMMAND, IDCANCEL},
       {[](MemoryScreen& s, auto) { s.PressKey(VK_RETURN); }, WM_COMMAND, IDOK},
       {[](MemoryScreen& s, auto) { s.PressKey(VK_F4, true); }, WM_COMMAND, IDCANCEL},
@@ -123,7 +126,8 @@ TEST_F(DialogTest, KeysAndCloseRequestsEndNothing) {
     // is something to click.
     if (message == WM_PAINT && next == 0) PostMessageA(hwnd, WM_USER, 0, 0);
     const bool start = message == WM_USER && next == 0;
-    const bool step_done = next > 0 && message == steps[next - 1].last_message && LOWORD(wparam) == steps[next - 1].last_wparam;
+    const bool step_done =
+        next > 0 && message == steps[next - 1].last_message && LOWORD(wparam) == steps[next - 1].last_wparam;
     if (start || step_done) {
       ended_early = ended_early || !IsWindowVisible(hwnd);
       if (next < steps.size())
@@ -137,9 +141,8 @@ TEST_F(DialogTest, KeysAndCloseRequestsEndNothing) {
   EXPECT_EQ(Run(), 9);
   EXPECT_FALSE(ended_early);
   const std::vector<std::pair<UINT, WPARAM>> seen = {
-      {WM_COMMAND, IDCANCEL}, {WM_COMMAND, IDOK},
-      {WM_SYSCOMMAND, SC_CLOSE}, {WM_CLOSE, 0}, {WM_COMMAND, IDCANCEL},
-      {WM_CLOSE, 0}, {WM_COMMAND, IDCANCEL}};
+      {WM_COMMAND, IDCANCEL}, {WM_COMMAND, IDOK}, {WM_SYSCOMMAND, SC_CLOSE}, {WM_CLOSE, 0},
+      {WM_COMMAND, IDCANCEL}, {WM_CLOSE, 0},      {WM_COMMAND, IDCANCEL}};
   EXPECT_EQ(Picked({WM_COMMAND, WM_SYSCOMMAND, WM_CLOSE}), seen);
   EXPECT_EQ(Picked({WM_LBUTTONDOWN}).size(), 1u);
 }
@@ -167,10 +170,13 @@ TEST_F(DialogTest, ActivationOrder) {
     return TRUE;
   };
   EXPECT_EQ(Run(), 1);
-  const std::vector<std::pair<UINT, WPARAM>> order = {
-      {WM_ACTIVATE, WA_ACTIVE},   {WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATE, WA_ACTIVE},
-      {WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATE, WA_CLICKACTIVE}, {WM_ACTIVATE, WA_INACTIVE},
-      {WM_DESTROY, 0}};
+  const std::vector<std::pair<UINT, WPARAM>> order = {{WM_ACTIVATE, WA_ACTIVE},
+                                                      {WM_ACTIVATE, WA_INACTIVE},
+                                                      {WM_ACTIVATE, WA_ACTIVE},
+                                                      {WM_ACTIVATE, WA_INACTIVE},
+                                                      {WM_ACTIVATE, WA_CLICKACTIVE},
+                                                      {WM_ACTIVATE, WA_INACTIVE},
+                                                      {WM_DESTROY, 0}};
   EXPECT_EQ(Picked({WM_ACTIVATE, WM_DESTROY}), order);
 }
 

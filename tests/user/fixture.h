@@ -48,10 +48,14 @@ inline void Show(HWND hwnd, bool activate) {
   SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | (activate ? 0 : SWP_NOACTIVATE));
 }
-inline void Hide(HWND hwnd) { SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_HIDEWINDOW); }
+inline void Hide(HWND hwnd) {
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_HIDEWINDOW);
+}
 
 // The next message, as the modal loop takes it; false when none is waiting.
-inline bool NextMessage(MSG* message) { return vek::user::FetchMessage(vek::user::Fetch{.wait = false}, message); }
+inline bool NextMessage(MSG* message) {
+  return vek::user::FetchMessage(vek::user::Fetch{.wait = false}, message);
+}
 
 // Dispatches every message waiting, without waiting for more.
 inline void DispatchWaiting() {

@@ -71,9 +71,11 @@ class PictureFile {
     layout.indexes.assign(static_cast<std::size_t>(width) * height, 0);
     layout.colors = {RGBQUAD{0x10, 0x80, 0xC0, 0}};
     path_ = std::filesystem::temp_directory_path() /
-            ("user_test_" + std::to_string(width) + "x" + std::to_string(height) + "_" + std::to_string(getpid()) + ".bmp");
+            ("user_test_" + std::to_string(width) + "x" + std::to_string(height) + "_" +
+             std::to_string(getpid()) + ".bmp");
     const std::vector<std::uint8_t> bytes = BuildBmp(layout);
-    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bitmap_ = static_cast<HBITMAP>(LoadImageA(nullptr, path_.c_str(), IMAGE_BITMAP, 0, 0, 0x2050));
   }
   ~PictureFile() {
@@ -91,8 +93,8 @@ struct FitCase {
   const char* what;
   DWORD style;
   DWORD ex_style;
-  SIZE picture;   // 0 x 0: no picture at all
-  SIZE outer;     // the window's outer size afterwards
+  SIZE picture;  // 0 x 0: no picture at all
+  SIZE outer;    // the window's outer size afterwards
 };
 
 class FitTest : public ScreenTest, public ::testing::WithParamInterface<FitCase> {};
@@ -126,13 +128,16 @@ TEST_P(FitTest, GivesTheClientAreaThePictureSize) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Styles, FitTest,
-    ::testing::Values(FitCase{"popup", WS_POPUP | DS_CENTER | DS_SETFOREGROUND | DS_SETFONT, WS_EX_TOOLWINDOW, {300, 201}, {300, 201}},
-                      FitCase{"bordered", WS_POPUP | WS_BORDER, 0, {40, 30}, {42, 32}},
-                      FitCase{"captioned", WS_CAPTION, 0, {40, 30}, {46, 55}},
-                      FitCase{"no_picture", WS_POPUP, WS_EX_TOOLWINDOW, {0, 0}, {0, 0}}),
-    [](const auto& test) { return std::string(test.param.what); });
+INSTANTIATE_TEST_SUITE_P(Styles, FitTest,
+                         ::testing::Values(FitCase{"popup",
+                                                   WS_POPUP | DS_CENTER | DS_SETFOREGROUND | DS_SETFONT,
+                                                   WS_EX_TOOLWINDOW,
+                                                   {300, 201},
+                                                   {300, 201}},
+                                           FitCase{"bordered", WS_POPUP | WS_BORDER, 0, {40, 30}, {42, 32}},
+                                           FitCase{"captioned", WS_CAPTION, 0, {40, 30}, {46, 55}},
+                                           FitCase{"no_picture", WS_POPUP, WS_EX_TOOLWINDOW, {0, 0}, {0, 0}}),
+                         [](const auto& test) { return std::string(test.param.what); });
 
 // What AdjustWindowRectEx adds on each side for the frame styles; nothing at all for a
 // window without border or caption.

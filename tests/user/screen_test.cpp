@@ -94,9 +94,9 @@ TEST_F(WindowTest, ActivationFromTheDisplay) {
   DestroyWindow(window);
 
   const std::vector<std::pair<UINT, WPARAM>> expected = {
-      {WM_ACTIVATE, WA_ACTIVE},   {WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATE, WA_ACTIVE},
+      {WM_ACTIVATE, WA_ACTIVE},   {WM_ACTIVATE, WA_INACTIVE},    {WM_ACTIVATE, WA_ACTIVE},
       {WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATE, WA_CLICKACTIVE}, {WM_LBUTTONDOWN, 0},
-      {WM_LBUTTONUP, 0},          {WM_ACTIVATE, WA_INACTIVE}, {WM_DESTROY, 0}};
+      {WM_LBUTTONUP, 0},          {WM_ACTIVATE, WA_INACTIVE},    {WM_DESTROY, 0}};
   EXPECT_EQ(Picked({WM_ACTIVATE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_DESTROY}), expected);
 }
 
@@ -121,7 +121,7 @@ TEST_F(WindowTest, SetWindowPosFlags) {
   struct Case {
     const char* what;
     UINT flags;
-    RECT outer;   // afterwards
+    RECT outer;  // afterwards
     bool visible;
     bool active;
   };
@@ -130,7 +130,11 @@ TEST_F(WindowTest, SetWindowPosFlags) {
       {"no_move", SWP_NOMOVE | SWP_NOZORDER, {10, 20, 40, 60}, false, false},
       {"no_size", SWP_NOSIZE | SWP_NOZORDER, {5, 6, 15, 16}, false, false},
       {"show", SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW, {10, 20, 20, 30}, true, true},
-      {"show_no_activate", SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE, {10, 20, 20, 30}, true, false},
+      {"show_no_activate",
+       SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE,
+       {10, 20, 20, 30},
+       true,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -19,9 +19,9 @@ namespace {
 // A hive from the product key down; empty strings leave a value out.
 struct Settings {
   std::string state = "dword:00000001";
-  std::string day;                       // the stamp, "dword:0000000c"
+  std::string day;                            // the stamp, "dword:0000000c"
   std::string start = "2026-12-01 20:00:00";  // the start date, UTC; "" for none
-  std::string high;                      // High as written, instead of the start's
+  std::string high;                           // High as written, instead of the start's
   std::string no_days = "dword:00000007";
   std::vector<std::string> entries = {"0", "1", "2", "3", "4", "5", "6"};
 };
@@ -36,14 +36,13 @@ std::string Reg(const Settings& s) {
   if (!s.day.empty()) reg += "\"Day\"=" + s.day + "\r\n";
   if (!s.start.empty()) {
     const std::uint64_t count = Count(s.start);
-    reg += "\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\LastDate]\r\n\"Low\"=" +
-           LowDword(count) + "\r\n\"High\"=" +
-           (s.high.empty() ? HighDword(count) : s.high) + "\r\n";
+    reg +=
+        "\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\LastDate]\r\n\"Low\"=" + LowDword(count) +
+        "\r\n\"High\"=" + (s.high.empty() ? HighDword(count) : s.high) + "\r\n";
   }
   for (const std::string& entry : s.entries) {
-    reg += "\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\" + entry +
-           "]\r\n\"Picture\"=\"" + Picture(entry) + "\"\r\n\"Sound\"=\"/nonexistent/vekctl-entry" +
-           entry + ".wav\"\r\n";
+    reg += "\r\n[HKEY_CURRENT_USER\\Software\\Torvelin\\Quillory\\Vek\\" + entry + "]\r\n\"Picture\"=\"" +
+           Picture(entry) + "\"\r\n\"Sound\"=\"/nonexistent/vekctl-entry" + entry + ".wav\"\r\n";
   }
   return reg;
 }
@@ -64,7 +63,6 @@ std::string Iso(const std::string& utc) { return utc.substr(0, 10) + "T" + utc.s
 // A private Xvfb and a folder with its hive for each test (vek_fixture.h).
 class Agreement : public VekTest {
  protected:
-
   // What vek did at `utc`: the entry whose picture it opened (nothing when none), and Day.
   struct VekRun {
     std::optional<std::string> entry;  // the entry shown, from the picture opened
@@ -72,10 +70,9 @@ class Agreement : public VekTest {
   };
   VekRun RunVek(const std::string& utc) {
     const std::string trace = (folder_.path() / "trace").string();
-    Child child = folder_.Start(
-        {"strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace, "faketime", utc + " UTC",
-         (BuildDir() / "vek").string()},
-        {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+    Child child = folder_.Start({"strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace, "faketime",
+                                 utc + " UTC", (BuildDir() / "vek").string()},
+                                {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
     const Outcome run = child.Wait(std::chrono::seconds(20));
     EXPECT_EQ(run.exit_code, 0) << run.err;
     VekRun result;

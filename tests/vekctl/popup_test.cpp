@@ -19,8 +19,10 @@ class VekctlOnDisplay : public VekTest {
     if (IsSkipped() || HasFatalFailure()) return;
     const std::string dir = folder_.path().string();
     for (const std::vector<std::string>& make :
-         {std::vector<std::string>{"convert", "-size", "48x24", "xc:red", "-type", "palette", "BMP3:" + dir + "/red.bmp"},
-          std::vector<std::string>{"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", dir + "/tone.wav", "synth", "0.6", "sine", "440"}}) {
+         {std::vector<std::string>{"convert", "-size", "48x24", "xc:red", "-type", "palette",
+                                   "BMP3:" + dir + "/red.bmp"},
+          std::vector<std::string>{"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", dir + "/tone.wav",
+                                   "synth", "0.6", "sine", "440"}}) {
       ASSERT_EQ(folder_.Run(make).exit_code, 0);
     }
     // Switched on, the start date long past: one entry.
@@ -44,11 +46,14 @@ class VekctlOnDisplay : public VekTest {
 // The stamp holds today and the switch is off, yet preview shows the picture at its own
 // size until the sound has played, and the stamp is as it was.
 TEST_F(VekctlOnDisplay, PreviewShowsThePopupAndKeepsTheStamp) {
-  ASSERT_EQ(folder_.VekReg({"add", "HKCU\\Software\\Torvelin\\Quillory\\Vek", "/v", "Day", "/t",
-                            "REG_DWORD", "/d", "3", "/f"}).exit_code, 0);
+  ASSERT_EQ(folder_
+                .VekReg({"add", "HKCU\\Software\\Torvelin\\Quillory\\Vek", "/v", "Day", "/t", "REG_DWORD",
+                         "/d", "3", "/f"})
+                .exit_code,
+            0);
   ASSERT_EQ(Vekctl(folder_, {"off"}).exit_code, 0);
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"preview", "0"},
-                                               std::vector<std::string>{"preview"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"preview", "0"}, std::vector<std::string>{"preview"}}) {
     SCOPED_TRACE(args.size() == 2 ? "entry 0" : "today's entry");
     std::vector<std::string> argv = {(BuildDir() / "vekctl").string()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -72,8 +77,8 @@ TEST_F(VekctlOnDisplay, StatusSaysThePopupShows) {
   const Outcome status = Vekctl(folder_, {"status", "--at", "2026-03-01T12:00:00+01:00"});
   EXPECT_EQ(status.exit_code, 0) << status.out << status.err;
   EXPECT_EQ(status.out.rfind("At 2026-03-01T11:00:00Z vek would show entry 0.\n", 0), 0u) << status.out;
-  for (const char* said : {"48x24, ", "PCM 16-bit, mono, 22050 Hz, 0.60 s", "with SHAPE",
-                           "a sound device opens"}) {
+  for (const char* said :
+       {"48x24, ", "PCM 16-bit, mono, 22050 Hz, 0.60 s", "with SHAPE", "a sound device opens"}) {
     EXPECT_NE(status.out.find(said), std::string::npos) << said << "\n" << status.out;
   }
 }

@@ -71,7 +71,9 @@ TEST_F(VekctlSettings, ScheduleStoresTheStartDateHalves) {
   } cases[] = {
       {{"--first-day", "2026-12-24"}, "2026-12-23 00:00:00", "2026-12-24 Thu  entry 0"},
       {{"--first-day", "2028-03-01"}, "2028-02-29 00:00:00", "2028-03-01 Wed  entry 0"},
-      {{"--start", "2026-12-24T08:00:00+01:00"}, "2026-12-24 07:00:00", "2026-12-25 Fri  before 07:00:00 UTC, nothing"},
+      {{"--start", "2026-12-24T08:00:00+01:00"},
+       "2026-12-24 07:00:00",
+       "2026-12-25 Fri  before 07:00:00 UTC, nothing"},
       {{"--start", "2026-12-24T01:30-05:30"}, "2026-12-24 07:00:00", "2026-12-25 Fri  before 07:00:00 UTC"},
       {{"--start=2026-12-31T23:00:00-02:00"}, "2027-01-01 01:00:00", "2027-01-02 Sat  before 01:00:00 UTC"},
       {{"--start", "2026-12-24T08:00Z"}, "2026-12-24 08:00:00", "2026-12-25 Fri  before 08:00:00 UTC"},
@@ -144,15 +146,15 @@ TEST_F(VekctlSettings, AddStoresAbsolutePathsAndRefusesUnusableFiles) {
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.reason);
-    const Outcome add = folder_.Run({"env", "-C", dir, (BuildDir() / "vekctl").string(),
-                                     "add", "day.bmp", "day.wav", c.picture, c.sound});
+    const Outcome add = folder_.Run({"env", "-C", dir, (BuildDir() / "vekctl").string(), "add", "day.bmp",
+                                     "day.wav", c.picture, c.sound});
     EXPECT_EQ(add.exit_code, 1);
     EXPECT_NE(add.err.find(c.reason), std::string::npos) << add.err;
     EXPECT_EQ(folder_.Export(), before);
   }
 
-  const Outcome add = folder_.Run({"env", "-C", dir, (BuildDir() / "vekctl").string(),
-                                   "add", "day.bmp", "./day.wav", dir + "/day.bmp", "day.wav"});
+  const Outcome add = folder_.Run({"env", "-C", dir, (BuildDir() / "vekctl").string(), "add", "day.bmp",
+                                   "./day.wav", dir + "/day.bmp", "day.wav"});
   ASSERT_EQ(add.exit_code, 0) << add.err;
   EXPECT_EQ(add.out, "");
   EXPECT_EQ(Query(folder_, kProgram, "NoDays"), RegDword(4));
@@ -182,8 +184,10 @@ TEST_F(VekctlSettings, RemoveRenumbersAndTheSwitchAndStampAreWritten) {
     std::string command;
     std::string state;  // State afterwards
     bool day;           // Day still there
-  } steps[] = {{"off", RegDword(0), true}, {"on", RegDword(1), true},
-               {"again", RegDword(1), false}, {"again", RegDword(1), false}};
+  } steps[] = {{"off", RegDword(0), true},
+               {"on", RegDword(1), true},
+               {"again", RegDword(1), false},
+               {"again", RegDword(1), false}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.command);
     const Outcome run = Vekctl({step.command});

@@ -20,9 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Result {
-  int code = -1;     // exit code
-  std::string out;   // stdout
-  std::string err;   // stderr
+  int code = -1;    // exit code
+  std::string out;  // stdout
+  std::string err;  // stderr
 };
 
 std::string Read(const fs::path& path) {
@@ -30,9 +30,7 @@ std::string Read(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string Quote(const std::string& arg) {
   std::string out = "'";
@@ -65,12 +63,12 @@ class VekRegTest : public ::testing::Test {
   Result Run(const std::vector<std::string>& args, const fs::path& hive = {},
              const std::optional<std::string>& input = std::nullopt, const std::string& env = "") {
     const char* build = std::getenv("VEK_BUILD_DIR");
-    std::string command = "VEK_REGISTRY=" + Quote((hive.empty() ? hive_ : hive).string()) + " " +
-                          env + " " + Quote(std::string(build ? build : ".") + "/vek-reg");
+    std::string command = "VEK_REGISTRY=" + Quote((hive.empty() ? hive_ : hive).string()) + " " + env + " " +
+                          Quote(std::string(build ? build : ".") + "/vek-reg");
     for (const std::string& arg : args) command += " " + Quote(arg);
     if (input) Write(dir_ / "stdin", *input);
-    command += " <" + (input ? Quote((dir_ / "stdin").string()) : std::string("/dev/null")) +
-               " >" + Quote((dir_ / "out").string()) + " 2>" + Quote((dir_ / "err").string());
+    command += " <" + (input ? Quote((dir_ / "stdin").string()) : std::string("/dev/null")) + " >" +
+               Quote((dir_ / "out").string()) + " 2>" + Quote((dir_ / "err").string());
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(dir_ / "out"), Read(dir_ / "err")};
   }
@@ -85,9 +83,10 @@ class VekRegTest : public ::testing::Test {
 };
 
 // A hive as vek-reg made them before hives were stamped, with one key and its value.
-const std::string kUnstampedSchema = std::string(kOldHiveSchema) +
-                                     "INSERT INTO keys(id, parent, name) VALUES(2, 1, 'Kept');"
-                                     "INSERT INTO vals(key, name, type, data) VALUES(2, 'v', 4, x'07000000');";
+const std::string kUnstampedSchema =
+    std::string(kOldHiveSchema) +
+    "INSERT INTO keys(id, parent, name) VALUES(2, 1, 'Kept');"
+    "INSERT INTO vals(key, name, type, data) VALUES(2, 'v', 4, x'07000000');";
 
 // Runs `sql` on the SQLite file at `path` through a connection of the test's own.
 void Sql(const fs::path& path, const std::string& sql) {
@@ -170,8 +169,9 @@ TEST_F(VekRegTest, ImportsBothFormatsAndQueriesAsRegPrints) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, kQueried);
 
-    r = Import(c.format[0] == 'R' ? "REGEDIT4\n[HKCU\\M]\n\"m\"=" + c.multi + "\n"
-                                  : Utf16("Windows Registry Editor Version 5.00\n[HKCU\\M]\n\"m\"=" + c.multi + "\n"));
+    r = Import(c.format[0] == 'R'
+                   ? "REGEDIT4\n[HKCU\\M]\n\"m\"=" + c.multi + "\n"
+                   : Utf16("Windows Registry Editor Version 5.00\n[HKCU\\M]\n\"m\"=" + c.multi + "\n"));
     ASSERT_EQ(r.code, 0) << r.err;
     r = Run({"query", "HKEY_CURRENT_USER\\m", "/v", "M"});
     EXPECT_EQ(r.out, "\nHKEY_CURRENT_USER\\m\n    m    REG_MULTI_SZ    a\\0b\n\n");
@@ -197,7 +197,8 @@ TEST_F(VekRegTest, ExportImportRoundTrip) {
                    "\"Short\"=hex(4):07\n"
                    "\"Exp\"=hex(2):25,48,4f,4d,45,25,00\n"
                    "\"Odd\"=hex(12345):01\n"
-                   "\"Long\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,18,19,1a,1b,1c,1d,1e,1f,20\n")
+                   "\"Long\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,18,"
+                   "19,1a,1b,1c,1d,1e,1f,20\n")
                 .code,
             0);
   const Result first = Run({"export", "HKCU\\Software", (dir_ / "a.reg").string()});
@@ -231,11 +232,14 @@ TEST_F(VekRegTest, BadFilesChangeNothingAndNameTheLine) {
       {"", "line 1: the file is empty"},
       {"REGEDIT5\n", "line 1: the file must begin with"},
       {"REGEDIT4\n\n\"v\"=dword:2\n", "line 3: a value comes before any [KEY]"},
-      {"REGEDIT4\n[HKCU\\Keep]\n\"v\"=dword:2\n\"w\"=dword:123456789\n", "line 4: dword: must be followed by 1 to 8 hex digits"},
-      {"REGEDIT4\n[HKCU\\Keep]\n\"v\"=dword:2\n\"w\"=\"open\n", "line 4: a quoted string has no closing quote"},
+      {"REGEDIT4\n[HKCU\\Keep]\n\"v\"=dword:2\n\"w\"=dword:123456789\n",
+       "line 4: dword: must be followed by 1 to 8 hex digits"},
+      {"REGEDIT4\n[HKCU\\Keep]\n\"v\"=dword:2\n\"w\"=\"open\n",
+       "line 4: a quoted string has no closing quote"},
       {"REGEDIT4\n[HKCU\\Keep]\n\"v\"=hex:01,\\\n  zz\n", "line 3: hex data must be bytes"},
       {"REGEDIT4\n[HKCU\\Keep]\n\"w\"=\"a\\nb\"\n", "line 3: a backslash in a quoted string"},
-      {"REGEDIT4\n[HKCU\\Keep]\n\"v\"=dword:2\n[HKEY_LOCAL_MACHINE\\Software]\n", "line 4: only keys below HKEY_CURRENT_USER"},
+      {"REGEDIT4\n[HKCU\\Keep]\n\"v\"=dword:2\n[HKEY_LOCAL_MACHINE\\Software]\n",
+       "line 4: only keys below HKEY_CURRENT_USER"},
       {"REGEDIT4\n[HKCU\\Keep\n", "line 2: a key line has no closing ]"},
       {"REGEDIT4\n[-HKCU\\Keep]\n\"v\"=dword:2\n", "line 3: a value inside a [-KEY] section"},
       {"REGEDIT4\n[HKCU\\Keep]\nv=1\n", "line 3: expected [KEY]"},
@@ -243,15 +247,23 @@ TEST_F(VekRegTest, BadFilesChangeNothingAndNameTheLine) {
        "line 4: UTF-16 text data must have an even number of bytes"},
       // Names that would be cut short, that an export could not carry back, or past the
       // platform's limits, named with the limit.
-      {"REGEDIT4\n[HKCU\\Keep]\n\"v\"=dword:2\n\"a" + kNul + "b\"=dword:1\n", "line 4: a name holds a NUL character"},
+      {"REGEDIT4\n[HKCU\\Keep]\n\"v\"=dword:2\n\"a" + kNul + "b\"=dword:1\n",
+       "line 4: a name holds a NUL character"},
       {Utf16("Windows Registry Editor Version 5.00\r\n[HKCU\\Keep]\r\n\"a" + kNul + "b\"=dword:1\r\n"),
        "line 3: a name holds a NUL character"},
       {"REGEDIT4\n[HKCU\\Keep" + kNul + "x]\n", "line 2: a name holds a NUL character"},
       {"REGEDIT4\n[HKCU\\Keep]\n\"a\rb\"=dword:1\n", "line 3: a name holds a line break"},
       {"REGEDIT4\n[HKCU\\Keep\\a\rb]\n", "line 2: a name holds a line break"},
-      {"REGEDIT4\n[HKCU" + [] { std::string p; for (int i = 0; i < 513; ++i) p += "\\k"; return p; }() + "]\n",
+      {"REGEDIT4\n[HKCU" +
+           [] {
+             std::string p;
+             for (int i = 0; i < 513; ++i) p += "\\k";
+             return p;
+           }() +
+           "]\n",
        "line 2: the key is more than 512 levels deep"},
-      {"REGEDIT4\n[HKCU\\" + std::string(256, 'k') + "]\n", "line 2: a key name is longer than 255 characters"},
+      {"REGEDIT4\n[HKCU\\" + std::string(256, 'k') + "]\n",
+       "line 2: a key name is longer than 255 characters"},
       {"REGEDIT4\n[HKCU\\Keep]\n\"" + std::string(16384, 'v') + "\"=dword:1\n",
        "line 3: a value name is longer than 16,383 characters"},
   };
@@ -287,10 +299,15 @@ TEST_F(VekRegTest, AddAndDeleteFollowTheForceSwitch) {
   } steps[] = {
       {{"add", key, "/v", "N", "/t", "REG_DWORD", "/d", "0x1F"}, 0, "    N    REG_DWORD    0x1f\n"},
       {{"add", key, "/v", "N", "/t", "REG_DWORD", "/d", "5"}, 1, "    N    REG_DWORD    0x1f\n"},
-      {{"add", key, "/v", "N", "/t", "REG_DWORD", "/d", "4294967296", "/f"}, 1, "    N    REG_DWORD    0x1f\n"},
-      {{"add", key, "/v", "N", "/t", "reg_qword", "/d", "18446744073709551615", "/f"}, 0,
+      {{"add", key, "/v", "N", "/t", "REG_DWORD", "/d", "4294967296", "/f"},
+       1,
+       "    N    REG_DWORD    0x1f\n"},
+      {{"add", key, "/v", "N", "/t", "reg_qword", "/d", "18446744073709551615", "/f"},
+       0,
        "    N    REG_QWORD    0xffffffffffffffff\n"},
-      {{"add", key, "/v", "N", "/t", "REG_MULTI_SZ", "/d", "a\\0b", "/f"}, 0, "    N    REG_MULTI_SZ    a\\0b\n"},
+      {{"add", key, "/v", "N", "/t", "REG_MULTI_SZ", "/d", "a\\0b", "/f"},
+       0,
+       "    N    REG_MULTI_SZ    a\\0b\n"},
       {{"add", key, "/v", "N", "/t", "REG_BINARY", "/d", "00fF", "/f"}, 0, "    N    REG_BINARY    00FF\n"},
       {{"add", key, "/v", "N", "/t", "REG_BINARY", "/d", "0", "/f"}, 1, "    N    REG_BINARY    00FF\n"},
       {{"add", key, "/v", "N", "/t", "REG_WORD", "/f"}, 1, "    N    REG_BINARY    00FF\n"},
@@ -315,7 +332,8 @@ TEST_F(VekRegTest, AddAndDeleteFollowTheForceSwitch) {
   Result r = Run({"delete", key});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("/f"), std::string::npos);
-  EXPECT_EQ(Run({"query", key + "\\sub", "/ve"}).out, "\nHKEY_CURRENT_USER\\Software\\T\\sub\n    (Default)    REG_SZ    x\n\n");
+  EXPECT_EQ(Run({"query", key + "\\sub", "/ve"}).out,
+            "\nHKEY_CURRENT_USER\\Software\\T\\sub\n    (Default)    REG_SZ    x\n\n");
   EXPECT_EQ(Run({"delete", key, "/f"}).code, 0);
   EXPECT_EQ(Run({"query", key}).code, 1);
   EXPECT_EQ(Run({"query", "HKCU\\Software"}).out, "\nHKEY_CURRENT_USER\\Software\n");
@@ -348,12 +366,8 @@ TEST_F(VekRegTest, KeysAreNamedAlikeInCommandsAndFiles) {
     std::string key;
     bool accepted;
   } cases[] = {
-      {"hkcu\\Named", true},
-      {"Hkey_Current_User\\Named\\", true},
-      {"HKCU\\Named\\\\\\", true},
-      {"HKCU\\\\Named", false},
-      {"HKCU\\Named\\\\Below", false},
-      {"HKLM\\Named", false},
+      {"hkcu\\Named", true},    {"Hkey_Current_User\\Named\\", true}, {"HKCU\\Named\\\\\\", true},
+      {"HKCU\\\\Named", false}, {"HKCU\\Named\\\\Below", false},      {"HKLM\\Named", false},
       {"HKCUX\\Named", false},
   };
   for (const auto& c : cases) {
@@ -402,16 +416,18 @@ TEST_F(VekRegTest, OnlyHivesAreReadOrWritten) {
   const fs::path other = dir_ / "other.sqlite3";
   const struct {
     const char* what;
-    std::string sql;       // how the file is made with SQLite ("" for `text`)
-    std::string text;      // or its bytes
+    std::string sql;   // how the file is made with SQLite ("" for `text`)
+    std::string text;  // or its bytes
     std::string message;
   } cases[] = {
       {"another program's database", "CREATE TABLE notes(x); INSERT INTO notes VALUES('mine');", "",
        "other.sqlite3 is not a vek registry hive"},
       {"our tables with one column more",
-       std::string(kUnstampedSchema) + "ALTER TABLE vals ADD COLUMN extra;", "", "is not a vek registry hive"},
-      {"a newer hive", std::string(kUnstampedSchema) + "PRAGMA application_id = 1449487186; PRAGMA user_version = 9;",
-       "", "was made by a newer version of vek"},
+       std::string(kUnstampedSchema) + "ALTER TABLE vals ADD COLUMN extra;", "",
+       "is not a vek registry hive"},
+      {"a newer hive",
+       std::string(kUnstampedSchema) + "PRAGMA application_id = 1449487186; PRAGMA user_version = 9;", "",
+       "was made by a newer version of vek"},
       {"a text file", "", "not a database at all\n", "is not a vek registry hive"},
   };
   for (const auto& c : cases) {
@@ -426,7 +442,9 @@ TEST_F(VekRegTest, OnlyHivesAreReadOrWritten) {
     Write(dir_ / "in.reg", "REGEDIT4\n[HKCU\\X]\n\"v\"=dword:1\n");
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"add", "HKCU\\X", "/v", "v", "/d", "1"},
-          {"import", (dir_ / "in.reg").string()}, {"query", "HKCU\\Kept"}, {"delete", "HKCU\\Kept", "/f"}}) {
+          {"import", (dir_ / "in.reg").string()},
+          {"query", "HKCU\\Kept"},
+          {"delete", "HKCU\\Kept", "/f"}}) {
       const Result r = Run(args, other);
       EXPECT_EQ(r.code, 1) << args[0];
       EXPECT_NE(r.err.find(c.message), std::string::npos) << args[0] << ": " << r.err;
@@ -453,16 +471,21 @@ TEST_F(VekRegTest, KeysInACycleAreAnErrorNotAHang) {
     const char* edit;
     std::vector<std::vector<std::string>> refused;  // commands that meet the cycle
   } cases[] = {
-      {"the root below one of its keys", "UPDATE keys SET parent = 2 WHERE id = 1;",
-       {{"query", "HKCU", "/s"}, {"query", "HKCU\\Kept", "/s"}, {"export", "HKCU\\Kept", "x.reg"},
+      {"the root below one of its keys",
+       "UPDATE keys SET parent = 2 WHERE id = 1;",
+       {{"query", "HKCU", "/s"},
+        {"query", "HKCU\\Kept", "/s"},
+        {"export", "HKCU\\Kept", "x.reg"},
         {"delete", "HKCU\\Kept", "/f"}}},
-      {"the root its own parent", "UPDATE keys SET parent = 1 WHERE id = 1;",
+      {"the root its own parent",
+       "UPDATE keys SET parent = 1 WHERE id = 1;",
        {{"query", "HKCU", "/s"}, {"export", "HKCU", "x.reg"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(hive_);
-    Sql(hive_, std::string(kUnstampedSchema) + "INSERT INTO keys(id, parent, name) VALUES(3, 2, 'Sub');" + c.edit);
+    Sql(hive_,
+        std::string(kUnstampedSchema) + "INSERT INTO keys(id, parent, name) VALUES(3, 2, 'Sub');" + c.edit);
     const std::string before = Read(hive_);
     for (std::vector<std::string> args : c.refused) {
       if (args[0] == "export") args[2] = (dir_ / args[2]).string();
@@ -510,8 +533,8 @@ TEST_F(VekRegTest, ConventionsOfReg) {
     std::optional<std::string> input;  // standard input (none: /dev/null)
     std::string env;                   // run under this command
     int code;
-    std::string out;                   // contained in stdout
-    std::string err;                   // contained in stderr
+    std::string out;  // contained in stdout
+    std::string err;  // contained in stderr
   } steps[] = {
       {{"/?"}, {}, "", 0, "vek-reg export KEY FILE.reg", ""},
       {{"add", "/?"}, {}, "", 0, "REG_DWORD_BIG_ENDIAN", ""},
@@ -521,7 +544,12 @@ TEST_F(VekRegTest, ConventionsOfReg) {
       {{"query", key, "/v", "Hash", "/se", ","}, {}, "", 0, "    Hash    REG_MULTI_SZ    a,b,c\n", ""},
       {{"add", key, "/v", "Big", "/t", "REG_DWORD_BIG_ENDIAN", "/d", "0x01020304"}, {}, "", 0, "", ""},
       {{"query", key, "/v", "Big"}, {}, "", 0, "    Big    REG_DWORD_BIG_ENDIAN    0x1020304\n", ""},
-      {{"query", key, "/ve"}, {}, "", 0, "\nHKEY_CURRENT_USER\\Software\\MyCo\n    (Default)    REG_SZ    (value not set)\n\n", ""},
+      {{"query", key, "/ve"},
+       {},
+       "",
+       0,
+       "\nHKEY_CURRENT_USER\\Software\\MyCo\n    (Default)    REG_SZ    (value not set)\n\n",
+       ""},
       {{"add", key, "/v", "Bin", "/t", "REG_BINARY", "/d", "01 02"}, {}, "", 1, "", "spaces are not allowed"},
       {{"delete", key, "/v", "Big"}, "n\n", "", 1, "(Yes/No)?", "Cancelled"},
       {{"delete", key, "/v", "Big"}, "y\n", "", 0, "The operation completed successfully.", ""},
@@ -529,8 +557,17 @@ TEST_F(VekRegTest, ConventionsOfReg) {
       {{"export", key, (dir_ / "e.reg").string()}, {}, "", 1, "", "/y"},
       {{"export", key, (dir_ / "folder").string(), "/y"}, {}, "", 1, "", "folder is a directory"},
       {{"import", (dir_ / "folder").string()}, {}, "", 1, "", "folder is a directory"},
-      {{"add", key}, {}, "env -u VEK_REGISTRY -u HOME -u XDG_CONFIG_HOME", 1, "", "There is no place for the hive"},
-      {{"add", key}, {}, "env VEK_REGISTRY=" + (dir_ / "plain" / "h.sqlite3").string(), 1, "",
+      {{"add", key},
+       {},
+       "env -u VEK_REGISTRY -u HOME -u XDG_CONFIG_HOME",
+       1,
+       "",
+       "There is no place for the hive"},
+      {{"add", key},
+       {},
+       "env VEK_REGISTRY=" + (dir_ / "plain" / "h.sqlite3").string(),
+       1,
+       "",
        "its folder " + (dir_ / "plain").string() + " cannot be made (Not a directory)"},
   };
   for (const auto& step : steps) {
@@ -541,12 +578,13 @@ TEST_F(VekRegTest, ConventionsOfReg) {
     EXPECT_NE(r.err.find(step.err), std::string::npos) << r.err;
   }
   // The export names the key as stored, whatever spelling was typed.
-  EXPECT_NE(Read(dir_ / "e.reg").find(Utf16("[HKEY_CURRENT_USER\\Software\\MyCo]").substr(2)), std::string::npos);
+  EXPECT_NE(Read(dir_ / "e.reg").find(Utf16("[HKEY_CURRENT_USER\\Software\\MyCo]").substr(2)),
+            std::string::npos);
 
   // An export over a file keeps the file's mode.
   ASSERT_EQ(chmod((dir_ / "e.reg").c_str(), 0600), 0);
   ASSERT_EQ(Run({"export", key, (dir_ / "e.reg").string(), "/y"}).code, 0);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat((dir_ / "e.reg").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 

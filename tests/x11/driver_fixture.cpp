@@ -18,16 +18,20 @@
 
 namespace vek::testing {
 
-bool Recorder::Has(const Report& r) const { return std::find(reports.begin(), reports.end(), r) != reports.end(); }
+bool Recorder::Has(const Report& r) const {
+  return std::find(reports.begin(), reports.end(), r) != reports.end();
+}
 
 std::vector<Report> Recorder::Only(Report::Kind kind) const {
   std::vector<Report> out;
-  std::copy_if(reports.begin(), reports.end(), std::back_inserter(out), [&](const Report& r) { return r.kind == kind; });
+  std::copy_if(reports.begin(), reports.end(), std::back_inserter(out),
+               [&](const Report& r) { return r.kind == kind; });
   return out;
 }
 
 void PrintTo(const Report& r, std::ostream* out) {
-  static const char* const kinds[] = {"Exposed", "Activated", "CloseRequested", "KeyPressed", "ConnectionLost", "Clicked"};
+  static const char* const kinds[] = {"Exposed",    "Activated",      "CloseRequested",
+                                      "KeyPressed", "ConnectionLost", "Clicked"};
   *out << kinds[r.kind] << "(window " << r.window << ", key 0x" << std::hex << r.key << std::dec << ", "
        << (r.flag ? "true" : "false") << ", at " << r.x << "," << r.y << ")";
 }

@@ -73,9 +73,9 @@ class CapturedOutput {
   std::string Text();  // what was written so far; stops capturing
 
  private:
-  int saved_out_ = -1;   // the original stdout
-  int saved_err_ = -1;   // the original stderr
-  int file_ = -1;        // where both go meanwhile
+  int saved_out_ = -1;  // the original stdout
+  int saved_err_ = -1;  // the original stderr
+  int file_ = -1;       // where both go meanwhile
 };
 
 class DriverTest : public ::testing::Test {
@@ -99,10 +99,10 @@ class DriverTest : public ::testing::Test {
   // Paints the root window in one colour, the desktop the tests look through to.
   void SetDesktopColour(std::uint32_t rgb);
 
-  std::unique_ptr<XServer> server_;                // this test's X server
-  ::Display* x_ = nullptr;                         // the test's own connection to it
-  std::unique_ptr<drivers::DisplayDriver> driver_; // under test
-  Recorder events_;                                // what the driver reported
+  std::unique_ptr<XServer> server_;                 // this test's X server
+  ::Display* x_ = nullptr;                          // the test's own connection to it
+  std::unique_ptr<drivers::DisplayDriver> driver_;  // under test
+  Recorder events_;                                 // what the driver reported
 };
 
 }  // namespace vek::testing

@@ -88,7 +88,8 @@ TEST(NoDisplayTest, OpenGivesNothing) {
   const std::unique_ptr<XServer> guarded = XServer::Start("320x240x24", {"-auth", cookies});
   ASSERT_TRUE(guarded);
   setenv("XAUTHORITY", "/nonexistent", 1);
-  for (const char* display : {static_cast<const char*>(nullptr), ":4711", "127.0.0.1:99", guarded->name().c_str()}) {
+  for (const char* display :
+       {static_cast<const char*>(nullptr), ":4711", "127.0.0.1:99", guarded->name().c_str()}) {
     SCOPED_TRACE(display ? display : "DISPLAY unset");
     if (display) {
       setenv("DISPLAY", display, 1);

@@ -17,7 +17,9 @@ TEST_F(EventsTest, ShowingExposesAndActivates) {
   const drivers::WindowId w = driver_->CreateWindow({{50, 50, 250, 150}, kPopupStyle, kPopupExStyle});
   driver_->Present(w, Filled(200, 100, 0x00FF00).View());
   driver_->ShowWindow(w, true);
-  EXPECT_TRUE(WaitFor([&] { return events_.Has({Report::kExposed, w}) && events_.Has({Report::kActivated, w, 0, true}); }));
+  EXPECT_TRUE(WaitFor([&] {
+    return events_.Has({Report::kExposed, w}) && events_.Has({Report::kActivated, w, 0, true});
+  }));
 
   const Window other = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 400, 400, 50, 50, 0, 0, 0);
   XMapWindow(x_, other);
@@ -45,8 +47,12 @@ TEST_F(EventsTest, KeysArriveAsVirtualKeys) {
       {"Escape", {XK_Escape}, {{Report::kKeyPressed, w, VK_ESCAPE, false}}},
       {"Enter", {XK_Return}, {{Report::kKeyPressed, w, VK_RETURN, false}}},
       {"keypad Enter", {XK_KP_Enter}, {{Report::kKeyPressed, w, VK_RETURN, false}}},
-      {"Alt+F4", {XK_Alt_L, XK_F4}, {{Report::kKeyPressed, w, VK_MENU, false}, {Report::kKeyPressed, w, VK_F4, true}}},
-      {"a letter, shifted", {XK_Shift_L, XK_a}, {{Report::kKeyPressed, w, VK_SHIFT, false}, {Report::kKeyPressed, w, 'A', false}}},
+      {"Alt+F4",
+       {XK_Alt_L, XK_F4},
+       {{Report::kKeyPressed, w, VK_MENU, false}, {Report::kKeyPressed, w, VK_F4, true}}},
+      {"a letter, shifted",
+       {XK_Shift_L, XK_a},
+       {{Report::kKeyPressed, w, VK_SHIFT, false}, {Report::kKeyPressed, w, 'A', false}}},
       {"a digit", {XK_7}, {{Report::kKeyPressed, w, '7', false}}},
       {"space", {XK_space}, {{Report::kKeyPressed, w, VK_SPACE, false}}},
   };
@@ -64,7 +70,9 @@ TEST_F(EventsTest, KeysArriveAsVirtualKeys) {
 TEST_F(EventsTest, CloseRequestsArrive) {
   const drivers::WindowId w = ShowWindow({50, 50, 250, 150});
   driver_->Present(w, Filled(200, 100, 0x00FF00).View());
-  ASSERT_TRUE(WaitFor([&] { return events_.Has({Report::kExposed, w}) && events_.Has({Report::kActivated, w, 0, true}); }));
+  ASSERT_TRUE(WaitFor([&] {
+    return events_.Has({Report::kExposed, w}) && events_.Has({Report::kActivated, w, 0, true});
+  }));
   events_.reports.clear();
 
   RequestClose(x_, w);
@@ -79,7 +87,9 @@ TEST_F(EventsTest, CloseRequestsArrive) {
 TEST_F(EventsTest, ClicksArriveAndActivate) {
   const drivers::WindowId w = ShowWindow({50, 50, 250, 150});
   driver_->Present(w, Filled(200, 100, 0x00FF00).View());
-  ASSERT_TRUE(WaitFor([&] { return events_.Has({Report::kExposed, w}) && events_.Has({Report::kActivated, w, 0, true}); }));
+  ASSERT_TRUE(WaitFor([&] {
+    return events_.Has({Report::kExposed, w}) && events_.Has({Report::kActivated, w, 0, true});
+  }));
   const Window other = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 400, 400, 50, 50, 0, 0, 0);
   XMapWindow(x_, other);
   XSetInputFocus(x_, other, RevertToParent, CurrentTime);
@@ -94,7 +104,8 @@ TEST_F(EventsTest, ClicksArriveAndActivate) {
   }
   XSync(x_, False);
   EXPECT_TRUE(WaitFor([&] { return events_.reports.size() >= 2; }));
-  EXPECT_EQ(events_.reports, (std::vector<Report>{{Report::kClicked, w, 0, false, 50, 20}, {Report::kActivated, w, 0, true}}));
+  EXPECT_EQ(events_.reports,
+            (std::vector<Report>{{Report::kClicked, w, 0, false, 50, 20}, {Report::kActivated, w, 0, true}}));
 }
 
 }  // namespace

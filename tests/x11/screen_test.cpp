@@ -78,7 +78,8 @@ std::uint32_t ColourAt(::Display* x, int px, int py) {
 // entries that realizations change lie.
 std::vector<PALETTEENTRY> PaletteWith(PALETTEENTRY colour) {
   std::vector<PALETTEENTRY> colors(256);
-  for (int i = 0; i < 256; ++i) colors[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+  for (int i = 0; i < 256; ++i)
+    colors[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
   colors[100] = colour;
   return colors;
 }
@@ -87,9 +88,9 @@ std::vector<PALETTEENTRY> PaletteWith(PALETTEENTRY colour) {
 // alpha, and what is drawn on them is opaque; without one, the screen's default visual.
 TEST_F(ScreenTest, DrawsOpaqueWithAlphaUnderACompositor) {
   struct Case {
-    bool composited;     // a compositing manager runs when the driver opens
-    int depth;           // of the driver's window
-    std::uint32_t pixel; // a drawn pixel of 0xC81E28, as the window holds it
+    bool composited;      // a compositing manager runs when the driver opens
+    int depth;            // of the driver's window
+    std::uint32_t pixel;  // a drawn pixel of 0xC81E28, as the window holds it
   };
   const Atom selection = XInternAtom(x_, "_NET_WM_CM_S0", False);
   for (const Case& c : {Case{false, 24, 0x00C81E28u}, Case{true, 32, 0xFFC81E28u}}) {
@@ -111,7 +112,8 @@ TEST_F(ScreenTest, DrawsOpaqueWithAlphaUnderACompositor) {
       pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0));
       XDestroyImage(image);
       return pixel == c.pixel;
-    })) << std::hex << "holds 0x" << pixel;
+    })) << std::hex
+        << "holds 0x" << pixel;
     driver_.reset();
     XDestroyWindow(x_, manager);
   }
@@ -120,7 +122,8 @@ TEST_F(ScreenTest, DrawsOpaqueWithAlphaUnderACompositor) {
 // A screen of any depth: its bits per pixel as Windows counts them, and a drawn colour shows
 // as the colour nearest it that the screen has; on a palette display, nearest in the system
 // palette the layer gave, and a changed palette changes what a shown window shows.
-class DepthTest : public DriverTest, public ::testing::WithParamInterface<std::tuple<const char*, int, std::uint32_t>> {
+class DepthTest : public DriverTest,
+                  public ::testing::WithParamInterface<std::tuple<const char*, int, std::uint32_t>> {
  protected:
   std::string Screen() const override { return std::get<0>(GetParam()); }
 };
@@ -145,11 +148,13 @@ TEST_P(DepthTest, DrawsAtEveryDepth) {
       driver_->Present(w, s.View());
     }
     return exposed && ColourAt(x_, 15, 15) == shown;
-  })) << std::hex << "shows 0x" << ColourAt(x_, 15, 15);
+  })) << std::hex
+      << "shows 0x" << ColourAt(x_, 15, 15);
   if (bits == 8) {
     // No Present now: the colormap's cell itself changes.
     driver_->SetPalette(PaletteWith({10, 200, 90, 0}));
-    EXPECT_TRUE(WaitFor([&] { return ColourAt(x_, 15, 15) == 0x0AC85Au; })) << std::hex << "shows 0x" << ColourAt(x_, 15, 15);
+    EXPECT_TRUE(WaitFor([&] { return ColourAt(x_, 15, 15) == 0x0AC85Au; }))
+        << std::hex << "shows 0x" << ColourAt(x_, 15, 15);
   }
 }
 

@@ -32,7 +32,9 @@ std::vector<std::uint8_t> DrawnSet(const drivers::Surface& s) {
   return set;
 }
 
-std::uint32_t Gradient(int x, int y) { return static_cast<std::uint32_t>(((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | 0x40); }
+std::uint32_t Gradient(int x, int y) {
+  return static_cast<std::uint32_t>(((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | 0x40);
+}
 
 // Before anything is drawn the shape is empty; after each present it is exactly the drawn
 // set, for sets with holes, single pixels, repeated rows, and pictures at 1024 x 768 up to one
@@ -74,8 +76,10 @@ TEST_F(ShapeTest, ShapeIsTheDrawnPixels) {
 // A later present with another drawn set replaces the shape; one with the same set keeps it.
 TEST_F(ShapeTest, ShapeFollowsTheDrawnSet) {
   const drivers::WindowId w = ShowWindow({10, 10, 60, 60});
-  const drivers::Surface left = Paint(50, 50, [](int x, int) { return x < 25; }, Gradient);
-  const drivers::Surface bottom = Paint(50, 50, [](int, int y) { return y >= 40; }, Gradient);
+  const drivers::Surface left = Paint(
+      50, 50, [](int x, int) { return x < 25; }, Gradient);
+  const drivers::Surface bottom = Paint(
+      50, 50, [](int, int y) { return y >= 40; }, Gradient);
   driver_->Present(w, left.View());
   EXPECT_TRUE(WaitFor([&] { return ShapeOf(w, 50, 50) == DrawnSet(left); }));
   driver_->Present(w, bottom.View());

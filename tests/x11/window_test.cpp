@@ -20,8 +20,9 @@ std::vector<long> Property(::Display* x, Window w, const char* name, Atom type) 
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   std::vector<long> items;
-  if (XGetWindowProperty(x, w, XInternAtom(x, name, False), 0, 64, False, type, &actual, &format, &count, &after,
-                         &data) == Success && data && format == 32) {
+  if (XGetWindowProperty(x, w, XInternAtom(x, name, False), 0, 64, False, type, &actual, &format, &count,
+                         &after, &data) == Success &&
+      data && format == 32) {
     items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
   }
   if (data) XFree(data);
@@ -35,11 +36,11 @@ bool HasAtom(::Display* x, const std::vector<long>& atoms, const char* name) {
 // The server puts the window exactly at its bounds, whatever its size, on and off screen.
 TEST_F(WindowTest, AppearsAtItsBounds) {
   const RECT cases[] = {
-      {100, 50, 400, 250},      // an ordinary picture
-      {0, 0, 1, 1},             // the smallest
-      {128, 128, 1152, 896},    // 1024 x 768, centred
-      {-20, -10, 180, 90},      // partly off the screen's top left
-      {1200, 1000, 1400, 1100}, // partly off its bottom right
+      {100, 50, 400, 250},       // an ordinary picture
+      {0, 0, 1, 1},              // the smallest
+      {128, 128, 1152, 896},     // 1024 x 768, centred
+      {-20, -10, 180, 90},       // partly off the screen's top left
+      {1200, 1000, 1400, 1100},  // partly off its bottom right
   };
   for (const RECT& bounds : cases) {
     const drivers::WindowId w = ShowWindow(bounds);
@@ -77,7 +78,7 @@ TEST_F(WindowTest, MovesToNewBounds) {
 TEST_F(WindowTest, AsksAgainForItsPlaceWhenMappedElsewhere) {
   struct Case {
     DWORD style;
-    POINT offset;     // where the manager maps it, from its place
+    POINT offset;  // where the manager maps it, from its place
     bool asks_again;
   };
   const Case cases[] = {
@@ -90,7 +91,8 @@ TEST_F(WindowTest, AsksAgainForItsPlaceWhenMappedElsewhere) {
   XSync(x_, False);  // before the driver's first map
   const RECT bounds{100, 60, 260, 160};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << std::hex << c.style << std::dec << " mapped " << c.offset.x << ", " << c.offset.y << " off");
+    SCOPED_TRACE(::testing::Message() << std::hex << c.style << std::dec << " mapped " << c.offset.x << ", "
+                                      << c.offset.y << " off");
     events_.reports.clear();
     const drivers::WindowId w = driver_->CreateWindow({bounds, c.style, kPopupExStyle});
     ASSERT_NE(w, 0u);
@@ -137,10 +139,10 @@ TEST_F(WindowTest, TellsTheWindowManagerItsStyles) {
     bool fixed_size;
   };
   const Case cases[] = {
-      {kPopupStyle, kPopupExStyle, true, true, true},        // the popup
-      {WS_POPUP, 0, true, false, true},                      // a bare popup with a taskbar entry
+      {kPopupStyle, kPopupExStyle, true, true, true},  // the popup
+      {WS_POPUP, 0, true, false, true},                // a bare popup with a taskbar entry
       {WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW, false, true, true},
-      {WS_OVERLAPPEDWINDOW, 0, false, false, false},         // a framed, sizeable window
+      {WS_OVERLAPPEDWINDOW, 0, false, false, false},  // a framed, sizeable window
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.style << " " << c.ex_style);
@@ -159,13 +161,15 @@ TEST_F(WindowTest, TellsTheWindowManagerItsStyles) {
     EXPECT_EQ(HasAtom(x_, state, "_KDE_NET_WM_STATE_SKIP_SWITCHER"), c.skips_taskbar);
     // The types in the order of preference: splash first, for managers that take the first.
     std::vector<long> types;
-    for (const char* name : c.undecorated ? std::vector<const char*>{"_NET_WM_WINDOW_TYPE_SPLASH", "_NET_WM_WINDOW_TYPE_NOTIFICATION"}
+    for (const char* name : c.undecorated ? std::vector<const char*>{"_NET_WM_WINDOW_TYPE_SPLASH",
+                                                                     "_NET_WM_WINDOW_TYPE_NOTIFICATION"}
                                           : std::vector<const char*>{"_NET_WM_WINDOW_TYPE_NORMAL"}) {
       types.push_back(static_cast<long>(XInternAtom(x_, name, False)));
     }
     EXPECT_EQ(Property(x_, w, "_NET_WM_WINDOW_TYPE", XA_ATOM), types);
     const std::vector<long> no_extents{0, 0, 0, 0};
-    EXPECT_EQ(Property(x_, w, "_GTK_FRAME_EXTENTS", XA_CARDINAL), c.undecorated ? no_extents : std::vector<long>());
+    EXPECT_EQ(Property(x_, w, "_GTK_FRAME_EXTENTS", XA_CARDINAL),
+              c.undecorated ? no_extents : std::vector<long>());
 
     XSizeHints hints{};
     long supplied = 0;
@@ -197,8 +201,8 @@ TEST_F(WindowTest, TellsTheWindowManagerItsStyles) {
 // unmanaged; splash first under any other, and when the manager the root names is gone.
 TEST_F(WindowTest, PutsTheNotificationTypeFirstUnderHerbstluftwm) {
   struct Case {
-    const char* name;       // the manager's _NET_WM_NAME
-    bool names_itself;      // its window names itself too, as while it runs
+    const char* name;   // the manager's _NET_WM_NAME
+    bool names_itself;  // its window names itself too, as while it runs
     bool notification_first;
   };
   const Case cases[] = {
@@ -217,8 +221,10 @@ TEST_F(WindowTest, PutsTheNotificationTypeFirstUnderHerbstluftwm) {
     SCOPED_TRACE(::testing::Message() << c.name << (c.names_itself ? "" : ", gone"));
     const Window manager = XCreateSimpleWindow(x_, root, -1, -1, 1, 1, 0, 0, 0);
     const Window named = c.names_itself ? manager : None;
-    XChangeProperty(x_, root, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&manager), 1);
-    XChangeProperty(x_, manager, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&named), 1);
+    XChangeProperty(x_, root, check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&manager), 1);
+    XChangeProperty(x_, manager, check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&named), 1);
     XChangeProperty(x_, manager, XInternAtom(x_, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(c.name), static_cast<int>(std::strlen(c.name)));
     XSync(x_, False);
@@ -252,7 +258,8 @@ TEST_F(WindowTest, AsksTheWindowManagerToMapAndActivate) {
       XNextEvent(x_, &e);
       if (e.type == MapRequest && e.xmaprequest.window == w) {
         map_requested = true;
-        state_before_map = HasAtom(x_, Property(x_, w, "_NET_WM_STATE", XA_ATOM), "_NET_WM_STATE_SKIP_TASKBAR");
+        state_before_map =
+            HasAtom(x_, Property(x_, w, "_NET_WM_STATE", XA_ATOM), "_NET_WM_STATE_SKIP_TASKBAR");
       }
       if (e.type == ClientMessage && e.xclient.message_type == active_window && e.xclient.window == w) {
         activation_requested = true;

@@ -35,7 +35,10 @@ std::vector<std::uint32_t> RootPixels(::Display* x, const RECT& area) {
         XColor c{};
         c.pixel = pixel;
         XQueryColor(x, colormap, &c);
-        it = colours.emplace(pixel, static_cast<std::uint32_t>((c.red >> 8) << 16 | (c.green >> 8) << 8 | c.blue >> 8)).first;
+        it = colours
+                 .emplace(pixel,
+                          static_cast<std::uint32_t>((c.red >> 8) << 16 | (c.green >> 8) << 8 | c.blue >> 8))
+                 .first;
       }
       pixels.push_back(it->second);
     }
@@ -57,7 +60,8 @@ void SetRootColour(::Display* x, std::uint32_t rgb) {
 
 void Type(::Display* x, const std::vector<KeySym>& keys) {
   for (KeySym k : keys) XTestFakeKeyEvent(x, XKeysymToKeycode(x, k), True, CurrentTime);
-  for (auto k = keys.rbegin(); k != keys.rend(); ++k) XTestFakeKeyEvent(x, XKeysymToKeycode(x, *k), False, CurrentTime);
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, *k), False, CurrentTime);
   XSync(x, False);
 }
 

@@ -40,8 +40,8 @@ std::unique_ptr<XServer> XServer::Start(const std::string& screen, const std::ve
     dup2(quiet, STDERR_FILENO);
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
-    std::vector<const char*> argv{"Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
-                                  "-screen", "0", screen.c_str()};
+    std::vector<const char*> argv{"Xvfb", "-displayfd", fd.c_str(), "-noreset",    "-nolisten",
+                                  "tcp",  "-screen",    "0",        screen.c_str()};
     for (const std::string& arg : extra) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
     execv(xvfb.c_str(), const_cast<char* const*>(argv.data()));

@@ -14,8 +14,8 @@ ImportResult ApplyChange(const RegChange& change, OpenKey& current) {
     case Kind::kCreateKey: {
       current.Reset();
       HKEY handle = nullptr;
-      const LSTATUS rc = RegCreateKeyExA(HKEY_CURRENT_USER, change.key.c_str(), 0, nullptr, 0,
-                                         KEY_ALL_ACCESS, nullptr, &handle, nullptr);
+      const LSTATUS rc = RegCreateKeyExA(HKEY_CURRENT_USER, change.key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                         nullptr, &handle, nullptr);
       current.Reset(handle);
       return {rc};
     }

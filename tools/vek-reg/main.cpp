@@ -114,8 +114,8 @@ KeyArgument ParseKey(const std::string& arg) {
   vekreg::KeyName parsed = vekreg::ParseKeyName(arg);
   switch (parsed.problem) {
     case vekreg::KeyName::Problem::kOtherRoot:
-      for (const char* other : {"HKLM", "HKCR", "HKU", "HKCC", "HKEY_LOCAL_MACHINE",
-                                "HKEY_CLASSES_ROOT", "HKEY_USERS", "HKEY_CURRENT_CONFIG"}) {
+      for (const char* other : {"HKLM", "HKCR", "HKU", "HKCC", "HKEY_LOCAL_MACHINE", "HKEY_CLASSES_ROOT",
+                                "HKEY_USERS", "HKEY_CURRENT_CONFIG"}) {
         if (vekreg::EqualsNoCase(parsed.root, other)) {
           throw Failure{"Only HKEY_CURRENT_USER (HKCU) keys are available, not " + parsed.root + "."};
         }
@@ -148,8 +148,7 @@ struct Switches {
 };
 
 Switches ParseSwitches(const std::vector<std::string>& args, std::size_t from,
-                       const std::vector<std::string>& flags,
-                       const std::vector<std::string>& with_argument) {
+                       const std::vector<std::string>& flags, const std::vector<std::string>& with_argument) {
   Switches switches;
   for (std::size_t i = from; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -190,8 +189,8 @@ const char* TypeName(DWORD type) {
 }
 
 std::optional<DWORD> TypeFromName(const std::string& name) {
-  for (DWORD type : {REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_DWORD_BIG_ENDIAN,
-                     REG_QWORD, REG_BINARY, REG_NONE}) {
+  for (DWORD type : {REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_DWORD_BIG_ENDIAN, REG_QWORD,
+                     REG_BINARY, REG_NONE}) {
     if (vekreg::EqualsNoCase(name, TypeName(type))) return type;
   }
   return std::nullopt;
@@ -233,8 +232,7 @@ std::string ShowData(DWORD type, std::span<const BYTE> data, const std::string& 
     case REG_DWORD:
     case REG_QWORD:
       if ((type == REG_DWORD && data.size() == 4) || (type == REG_QWORD && data.size() == 8)) {
-        std::snprintf(number, sizeof number, "0x%llx",
-                      static_cast<unsigned long long>(LittleEndian(data)));
+        std::snprintf(number, sizeof number, "0x%llx", static_cast<unsigned long long>(LittleEndian(data)));
         return number;
       }
       [[fallthrough]];
@@ -291,7 +289,8 @@ std::vector<BYTE> BuildData(DWORD type, const std::string& text, const std::stri
         throw Failure{"Invalid data for " + std::string(TypeName(type)) +
                       ": spaces are not allowed; write the bytes as hex digits in one run (0102)."};
       }
-      if (text.size() % 2) throw Failure{"Invalid data for " + std::string(TypeName(type)) + ": an odd number of hex digits."};
+      if (text.size() % 2)
+        throw Failure{"Invalid data for " + std::string(TypeName(type)) + ": an odd number of hex digits."};
       for (std::size_t i = 0; i < text.size(); i += 2) {
         const std::string pair = text.substr(i, 2);
         if (!std::isxdigit(static_cast<unsigned char>(pair[0])) ||
@@ -307,7 +306,8 @@ std::vector<BYTE> BuildData(DWORD type, const std::string& text, const std::stri
       std::size_t start = 0;
       while (start < text.size()) {
         const std::size_t sep = text.find(separator, start);
-        const std::string part = text.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+        const std::string part =
+            text.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
         if (part.empty()) throw Failure{"Invalid data for REG_MULTI_SZ: an empty string in the list."};
         data.insert(data.end(), part.begin(), part.end());
         data.push_back(0);
@@ -395,8 +395,8 @@ class QueryPrinter : public vek::registry::TreeVisitor {
       out_ << "\n" << current_ << "\n";
       ++found_;
     }
-    out_ << "    " << (name.empty() ? std::string_view("(Default)") : name) << "    "
-         << TypeName(type) << "    " << ShowData(type, data, separator_) << "\n";
+    out_ << "    " << (name.empty() ? std::string_view("(Default)") : name) << "    " << TypeName(type)
+         << "    " << ShowData(type, data, separator_) << "\n";
     return ERROR_SUCCESS;
   }
   LSTATUS Subkey(std::string_view name) override {
@@ -407,15 +407,15 @@ class QueryPrinter : public vek::registry::TreeVisitor {
   int found() const { return found_; }
 
  private:
-  Output& out_;                              // where the lines go
-  const std::string typed_;                  // the key asked for, as typed
-  const std::optional<std::string>& only_;   // the one value name to show, if any
-  const std::string& separator_;             // between the strings of a REG_MULTI_SZ
-  bool started_ = false;                     // the first key has come
-  std::size_t stored_length_ = 0;            // the length of its stored path
-  std::string current_;                      // the key being shown
-  int found_ = 0;                            // values shown for `only_`
-  int subkeys_ = 0;                          // subkeys listed
+  Output& out_;                             // where the lines go
+  const std::string typed_;                 // the key asked for, as typed
+  const std::optional<std::string>& only_;  // the one value name to show, if any
+  const std::string& separator_;            // between the strings of a REG_MULTI_SZ
+  bool started_ = false;                    // the first key has come
+  std::size_t stored_length_ = 0;           // the length of its stored path
+  std::string current_;                     // the key being shown
+  int found_ = 0;                           // values shown for `only_`
+  int subkeys_ = 0;                         // subkeys listed
 };
 
 // export's writing of a walk, as it goes. Names that a .reg file could not carry back, and
@@ -488,7 +488,8 @@ int Query(const std::vector<std::string>& args) {
       out.Flush();
       throw Failure{Describe(ERROR_FILE_NOT_FOUND)};
     }
-    out << (sw.Has("s") ? "\nEnd of search: " + std::to_string(printer.found()) + " match(es) found.\n" : "\n");
+    out << (sw.Has("s") ? "\nEnd of search: " + std::to_string(printer.found()) + " match(es) found.\n"
+                        : "\n");
   }
   return 0;
 }
@@ -501,7 +502,10 @@ int Add(const std::vector<std::string>& args) {
   DWORD type = REG_SZ;
   if (sw.Has("t")) {
     const std::optional<DWORD> named = TypeFromName(sw.Get("t"));
-    if (!named) throw Failure{"Invalid type: " + sw.Get("t") + " (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_DWORD_BIG_ENDIAN, REG_QWORD, REG_BINARY or REG_NONE)."};
+    if (!named)
+      throw Failure{"Invalid type: " + sw.Get("t") +
+                    " (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_DWORD_BIG_ENDIAN, REG_QWORD, "
+                    "REG_BINARY or REG_NONE)."};
     type = *named;
   }
   if (sw.Has("s") && type != REG_MULTI_SZ) throw Failure{"Invalid syntax: /s is for REG_MULTI_SZ data only."};
@@ -513,8 +517,7 @@ int Add(const std::vector<std::string>& args) {
   const std::vector<BYTE> data = BuildData(type, sw.Has("d") ? sw.Get("d") : "", Separator(sw, "s"));
   HKEY existing = nullptr;
   if (sets_value && !sw.Has("f") &&
-      RegOpenKeyExA(HKEY_CURRENT_USER, key.path.c_str(), 0, KEY_QUERY_VALUE, &existing) ==
-          ERROR_SUCCESS) {
+      RegOpenKeyExA(HKEY_CURRENT_USER, key.path.c_str(), 0, KEY_QUERY_VALUE, &existing) == ERROR_SUCCESS) {
     const vekreg::OpenKey open(existing);
     if (ReadValue(open.get(), name)) {
       Confirm("Value " + (name.empty() ? std::string("(Default)") : name) + " exists, overwrite", "/f");
@@ -523,12 +526,11 @@ int Add(const std::vector<std::string>& args) {
 
   vek::registry::Transaction transaction;
   HKEY handle = nullptr;
-  Check(RegCreateKeyExA(HKEY_CURRENT_USER, key.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                        nullptr, &handle, nullptr));
+  Check(RegCreateKeyExA(HKEY_CURRENT_USER, key.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle,
+                        nullptr));
   const vekreg::OpenKey open(handle);
   if (sets_value) {
-    Check(RegSetValueExA(open.get(), name.c_str(), 0, type, data.data(),
-                         static_cast<DWORD>(data.size())));
+    Check(RegSetValueExA(open.get(), name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size())));
   }
   Check(transaction.Commit());
   std::cout << kSuccess << "\n";
@@ -568,7 +570,7 @@ int Delete(const std::vector<std::string>& args) {
 
 // Refuses a path that names a directory where a file is wanted.
 void CheckNotDirectory(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     throw Failure{path + " is a directory, not a .reg file."};
   }
@@ -611,7 +613,7 @@ int Import(const std::vector<std::string>& args) {
     return 0;
   }
   // A hive that this import made, and that holds nothing since it failed, goes again.
-  struct stat st{};
+  struct stat st {};
   if (!had_hive && stat(hive.c_str(), &st) == 0 && st.st_size == 0) unlink(hive.c_str());
   if (imported.bad_file) {
     throw Failure{path + ", line " + std::to_string(imported.line) + ": " + reader.error() +
@@ -646,7 +648,7 @@ int Export(const std::vector<std::string>& args) {
   // The file keeps the mode it had; a new one gets the mode the umask leaves.
   const mode_t mask = umask(0);
   umask(mask);
-  struct stat old{};
+  struct stat old {};
   const mode_t mode = stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~mask;
   bool written = fchmod(out.get(), mode) == 0;
   vekreg::RegWriter writer([&](std::span<const std::uint8_t> bytes) {
@@ -693,9 +695,10 @@ std::string Usage(const std::string& command) {
   }
   text += "KEY starts with HKCU\\ or HKEY_CURRENT_USER\\.\n";
   if (command.empty() || command == "add") {
-    text += "TYPE: REG_SZ (the default), REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD,\n"
-            "REG_DWORD_BIG_ENDIAN, REG_QWORD, REG_BINARY or REG_NONE. The strings of a\n"
-            "REG_MULTI_SZ are divided by \\0, or by the one character given with /s.\n";
+    text +=
+        "TYPE: REG_SZ (the default), REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD,\n"
+        "REG_DWORD_BIG_ENDIAN, REG_QWORD, REG_BINARY or REG_NONE. The strings of a\n"
+        "REG_MULTI_SZ are divided by \\0, or by the one character given with /s.\n";
   }
   return text;
 }

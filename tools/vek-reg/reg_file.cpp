@@ -184,8 +184,7 @@ std::optional<Error> Data(Cursor& in, bool version5, RegChange* change) {
   }
   if (!in.Take(':')) return Error{"hex data must start with hex: or hex(N):"};
   if (auto error = HexBytes(in, &change->data)) return error;
-  const bool text = change->type == REG_SZ || change->type == REG_EXPAND_SZ ||
-                    change->type == REG_MULTI_SZ;
+  const bool text = change->type == REG_SZ || change->type == REG_EXPAND_SZ || change->type == REG_MULTI_SZ;
   if (version5 && text) {
     if (change->data.size() % 2) return Error{"UTF-16 text data must have an even number of bytes"};
     const std::string converted = FromUtf16(change->data);
@@ -332,7 +331,8 @@ bool RegReader::Next(RegChange* change) {
       if (first == kVersion4) {
         regedit4_ = true;
       } else if (first != kVersion5) {
-        return Fail(start, "the file must begin with \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\"");
+        return Fail(start,
+                    "the file must begin with \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\"");
       }
       header_ = true;
       continue;

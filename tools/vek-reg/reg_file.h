@@ -15,12 +15,12 @@ namespace vekreg {
 // One change, in file order. Key paths are below HKEY_CURRENT_USER ("" is the root).
 struct RegChange {
   enum class Kind { kCreateKey, kDeleteKey, kSetValue, kDeleteValue };
-  Kind kind = Kind::kCreateKey;     // what to do
-  std::string key;                  // the key created or deleted, or that holds the value
-  std::string name;                 // the value's name ("" for the default value)
-  std::uint32_t type = 0;           // the value's type
-  std::vector<std::uint8_t> data;   // the value's bytes as the hive keeps them
-  int line = 0;                     // where in the file it was written (from 1)
+  Kind kind = Kind::kCreateKey;    // what to do
+  std::string key;                 // the key created or deleted, or that holds the value
+  std::string name;                // the value's name ("" for the default value)
+  std::uint32_t type = 0;          // the value's type
+  std::vector<std::uint8_t> data;  // the value's bytes as the hive keeps them
+  int line = 0;                    // where in the file it was written (from 1)
 };
 
 // Reads the changes of one file in order. Only the current line is held, so a file of any

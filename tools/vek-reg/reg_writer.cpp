@@ -80,8 +80,7 @@ void AppendValue(std::string& out, std::string_view name, std::uint32_t type,
     const bool text = type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
     if (text) {
       AppendHex(out, out.size() - line_start,
-                ToUtf16(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())),
-                spill);
+                ToUtf16(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())), spill);
     } else {
       AppendHex(out, out.size() - line_start, data, spill);
     }
@@ -118,8 +117,7 @@ bool RegWriter::Key(std::string_view path) {
   return Append(line);
 }
 
-bool RegWriter::Value(std::string_view name, std::uint32_t type,
-                      std::span<const std::uint8_t> data) {
+bool RegWriter::Value(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data) {
   std::string line;
   AppendValue(line, name, type, data, [this](std::string& text) {
     Append(text);

@@ -19,8 +19,8 @@ struct DumpedValue {
 };
 
 struct DumpedKey {
-  std::string path;                  // the full name, "HKEY_CURRENT_USER\..."
-  std::vector<DumpedValue> values;   // in the order the hive lists them
+  std::string path;                 // the full name, "HKEY_CURRENT_USER\..."
+  std::vector<DumpedValue> values;  // in the order the hive lists them
 };
 
 // Writes the file as it is told its keys and values, in that order, through a buffer that

@@ -46,8 +46,9 @@ Reach ProbeDisplay() {
   if (!name || !*name) return {false, "DISPLAY is not set, so there is no screen to show on"};
   const std::string display = std::string("DISPLAY=") + name;
   if (!vek::ModuleEntryPoint("vek-x11.so", "vek_display_module_open")) {
-    return {false, "vek's display module vek-x11.so is missing (it belongs next to vek or in "
-                   "vek's module folder), or libX11 is not installed"};
+    return {false,
+            "vek's display module vek-x11.so is missing (it belongs next to vek or in "
+            "vek's module folder), or libX11 is not installed"};
   }
 
   using Open = void* (*)(const char*);
@@ -76,8 +77,9 @@ Reach ProbeDisplay() {
       std::to_string(width_of(connection, screen)) + "x" + std::to_string(height_of(connection, screen));
   close(connection);
   if (!shape) {
-    return {false, display + ": the X server lacks the SHAPE extension, so the white of the "
-                             "picture would not be left out"};
+    return {false, display +
+                       ": the X server lacks the SHAPE extension, so the white of the "
+                       "picture would not be left out"};
   }
   return {true, display + ": reachable, screen " + size + ", with SHAPE"};
 }
@@ -89,8 +91,9 @@ Reach ProbeSoundDevice(const vek::drivers::AudioFormat& format) {
   }
   vek::drivers::AudioDriver* audio = vek::drivers::Audio();
   if (!audio) {
-    return {false, "vek's sound module vek-sdl.so is missing (it belongs next to vek or in "
-                   "vek's module folder), or SDL2 is not installed"};
+    return {false,
+            "vek's sound module vek-sdl.so is missing (it belongs next to vek or in "
+            "vek's module folder), or SDL2 is not installed"};
   }
   NoEvents events;
   const bool opens = audio->Open(format, events) != nullptr;

@@ -49,8 +49,8 @@ void CopyDatabase(const std::string& from, const std::string& to) {
   std::string error;
   if (sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     error = sqlite3_errmsg(source);
-  } else if (sqlite3_open_v2(to.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr) != SQLITE_OK) {
+  } else if (sqlite3_open_v2(to.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+             SQLITE_OK) {
     error = sqlite3_errmsg(target);
   } else {
     sqlite3_busy_timeout(source, 5000);
@@ -101,8 +101,7 @@ void ReadJournal(const std::vector<vek::testing::RegistryCall>& calls, Decision&
   }
   decision.start_date_read = start_date_done < calls.size();
   if (decision.start_date_read) {
-    decision.start_date =
-        (std::uint64_t{StartDate.dwHighDateTime} << 32) | StartDate.dwLowDateTime;
+    decision.start_date = (std::uint64_t{StartDate.dwHighDateTime} << 32) | StartDate.dwLowDateTime;
     // After the start date, the selection's next step opens keys again, unless it ended
     // on the start date's own date.
     bool opened_after = false;
@@ -127,7 +126,7 @@ DryRun::DryRun() {
   folder_ = pattern;
   const std::string copy = folder_ + "/registry.sqlite3";
 
-  struct stat st{};
+  struct stat st {};
   exists_ = !source_.empty() && stat(source_.c_str(), &st) == 0;
   try {
     if (exists_) {

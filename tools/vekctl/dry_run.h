@@ -14,24 +14,24 @@ namespace vekctl {
 
 // What one run did.
 struct Decision {
-  DWORD state = 0;                           // what ReadState returned
-  bool daily_gate_ran = false;               // State was 1, so CheckAndStampDay ran
-  bool new_day = false;                      // ... and let the run through
-  bool stamp_reached = false;                // ... having opened the stamp's keys for writing
-  bool selection_ran = false;                // SelectTodaysEntry (or ReadEntryFiles) ran
-  bool shows = false;                        // it chose an entry and read both its paths
-  std::optional<LSTATUS> start_date_key;     // opening LastDate, when tried
-  bool start_date_read = false;              // Low and High were both read
-  std::uint64_t start_date = 0;              // StartDate, when read
-  bool start_date_today = false;             // the selection stopped on the start date's date
-  std::optional<LSTATUS> day_count_read;     // the NoDays query, when made
-  DWORD day_count = 0;                       // DayCount, when read
-  std::optional<std::string> entry;          // the entry subkey opened below Vek, as named
-  LSTATUS entry_key = ERROR_SUCCESS;         // ... and how its opening went
-  std::optional<LSTATUS> picture_read;       // the Picture query, when made
-  std::optional<LSTATUS> sound_read;         // the Sound query, when made
-  std::string picture;                       // PicturePath afterwards
-  std::string sound;                         // SoundPath afterwards
+  DWORD state = 0;                        // what ReadState returned
+  bool daily_gate_ran = false;            // State was 1, so CheckAndStampDay ran
+  bool new_day = false;                   // ... and let the run through
+  bool stamp_reached = false;             // ... having opened the stamp's keys for writing
+  bool selection_ran = false;             // SelectTodaysEntry (or ReadEntryFiles) ran
+  bool shows = false;                     // it chose an entry and read both its paths
+  std::optional<LSTATUS> start_date_key;  // opening LastDate, when tried
+  bool start_date_read = false;           // Low and High were both read
+  std::uint64_t start_date = 0;           // StartDate, when read
+  bool start_date_today = false;          // the selection stopped on the start date's date
+  std::optional<LSTATUS> day_count_read;  // the NoDays query, when made
+  DWORD day_count = 0;                    // DayCount, when read
+  std::optional<std::string> entry;       // the entry subkey opened below Vek, as named
+  LSTATUS entry_key = ERROR_SUCCESS;      // ... and how its opening went
+  std::optional<LSTATUS> picture_read;    // the Picture query, when made
+  std::optional<LSTATUS> sound_read;      // the Sound query, when made
+  std::string picture;                    // PicturePath afterwards
+  std::string sound;                      // SoundPath afterwards
 };
 
 class DryRun {

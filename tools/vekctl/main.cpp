@@ -95,7 +95,8 @@ class Arguments {
   // What is left once the options are taken: plain words, none of them an option.
   const std::vector<std::string>& Rest(std::size_t most) const {
     for (const std::string& item : items_) {
-      const bool number = item.size() > 1 && item[0] == '-' && std::isdigit(static_cast<unsigned char>(item[1]));
+      const bool number =
+          item.size() > 1 && item[0] == '-' && std::isdigit(static_cast<unsigned char>(item[1]));
       if (item.size() > 1 && item[0] == '-' && !number) {
         Usage(command_ + ": unknown option '" + item + "'");
       }
@@ -114,8 +115,8 @@ long long Number(const std::string& text, const std::string& what, long long low
   char* end = nullptr;
   const long long value = std::strtoll(text.c_str(), &end, 10);
   if (text.empty() || *end != '\0' || errno != 0 || value < low || value > high) {
-    Usage(what + " must be a whole number from " + std::to_string(low) + " to " +
-          std::to_string(high) + ", not '" + text + "'");
+    Usage(what + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+          ", not '" + text + "'");
   }
   return value;
 }
@@ -154,7 +155,8 @@ int Plan(Arguments args) {
   const auto from = args.Take("--from");
   const auto days = args.Take("--days");
   args.Rest(0);
-  PrintPlan(from ? Instant(*from, "--from") : Now(), days ? static_cast<int>(Number(*days, "--days", 1, 3660)) : 14);
+  PrintPlan(from ? Instant(*from, "--from") : Now(),
+            days ? static_cast<int>(Number(*days, "--days", 1, 3660)) : 14);
   return 0;
 }
 
@@ -182,8 +184,7 @@ int Schedule(Arguments args) {
   char halves[64];
   std::snprintf(halves, sizeof halves, "Low 0x%08x, High 0x%08x", static_cast<unsigned>(count),
                 static_cast<unsigned>(count >> 32));
-  std::cout << "Start date set to " << FormatDateTime(count) << " (LastDate " << halves
-            << ").\n";
+  std::cout << "Start date set to " << FormatDateTime(count) << " (LastDate " << halves << ").\n";
   PrintPlan(count + kUnitsPerDay, days ? static_cast<int>(Number(*days, "--days", 1, 3660)) : 14);
   return 0;
 }

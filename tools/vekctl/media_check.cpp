@@ -33,7 +33,7 @@ std::string FileProblem(const std::string& path, std::uint64_t limit, int* fd_ou
     return errno == ENOENT || errno == ENOTDIR ? "is missing (there is no such file)"
                                                : std::string("cannot be read: ") + std::strerror(errno);
   }
-  struct stat st{};
+  struct stat st {};
   std::string why;
   if (fstat(fd, &st) != 0) {
     why = std::string("cannot be read: ") + std::strerror(errno);
@@ -55,12 +55,12 @@ std::string FileProblem(const std::string& path, std::uint64_t limit, int* fd_ou
 }
 
 // The file's bytes, or why they cannot be had.
-std::optional<std::vector<std::uint8_t>> ReadBounded(const std::string& path,
-                                                     std::uint64_t limit, std::string* why) {
+std::optional<std::vector<std::uint8_t>> ReadBounded(const std::string& path, std::uint64_t limit,
+                                                     std::string* why) {
   int fd = -1;
   *why = FileProblem(path, limit, &fd);
   if (!why->empty()) return std::nullopt;
-  struct stat st{};
+  struct stat st {};
   std::vector<std::uint8_t> bytes;
   if (fstat(fd, &st) == 0) bytes.resize(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
@@ -86,8 +86,7 @@ FileCheck DescribePicture(const std::vector<std::uint8_t>& bytes) {
             "or too large"};
   }
   return {true, std::to_string(dib->width) + "x" + std::to_string(dib->height) + ", " +
-                    std::to_string(dib->bits) + (dib->bits == 1 ? " bit" : " bits") +
-                    " per pixel"};
+                    std::to_string(dib->bits) + (dib->bits == 1 ? " bit" : " bits") + " per pixel"};
 }
 
 FileCheck DescribeSound(const std::string& path, vek::drivers::AudioFormat* format) {
@@ -98,10 +97,11 @@ FileCheck DescribeSound(const std::string& path, vek::drivers::AudioFormat* form
     return {false, "is not a wave (.wav) file: it is damaged or in another format"};
   }
   if (wave.status == vek::mci::WaveStatus::Unsupported) {
-    return {false, "is a wave file in a coding vek does not play (it plays PCM of 8, 16, 24 "
-                   "or 32 bits and 32- or 64-bit float, 1 to 8 channels, " +
-                       std::to_string(vek::mci::kMinWaveRate) + " to " +
-                       std::to_string(vek::mci::kMaxWaveRate) + " Hz)"};
+    return {false,
+            "is a wave file in a coding vek does not play (it plays PCM of 8, 16, 24 "
+            "or 32 bits and 32- or 64-bit float, 1 to 8 channels, " +
+                std::to_string(vek::mci::kMinWaveRate) + " to " + std::to_string(vek::mci::kMaxWaveRate) +
+                " Hz)"};
   }
   const vek::drivers::AudioFormat& f = wave.format;
   if (format) *format = f;
@@ -112,8 +112,8 @@ FileCheck DescribeSound(const std::string& path, vek::drivers::AudioFormat* form
   const double seconds = static_cast<double>(wave.frames) / f.rate;
   char length[32];
   std::snprintf(length, sizeof length, "%.2f s", seconds);
-  return {true, std::string(coding) + " " + std::to_string(f.bits) + "-bit, " + channels +
-                    ", " + std::to_string(f.rate) + " Hz, " + length};
+  return {true, std::string(coding) + " " + std::to_string(f.bits) + "-bit, " + channels + ", " +
+                    std::to_string(f.rate) + " Hz, " + length};
 }
 
 }  // namespace

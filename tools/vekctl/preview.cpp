@@ -24,14 +24,15 @@ int Preview(std::optional<int> number) {
     const Decision d = number ? run.Entry(*number) : run.Choose(Now());
     if (!d.shows) {
       if (!number && !d.entry) {
-        throw Failure{"no entry is chosen for today (see vekctl status); name one: vekctl "
-                      "preview N",
-                      1};
+        throw Failure{
+            "no entry is chosen for today (see vekctl status); name one: vekctl "
+            "preview N",
+            1};
       }
-      throw Failure{"entry " + d.entry.value_or("?") +
-                        (d.entry_key != ERROR_SUCCESS ? " does not exist"
-                                                      : " lacks its picture or sound path"),
-                    1};
+      throw Failure{
+          "entry " + d.entry.value_or("?") +
+              (d.entry_key != ERROR_SUCCESS ? " does not exist" : " lacks its picture or sound path"),
+          1};
     }
     entry = *d.entry;
   }
@@ -46,8 +47,7 @@ int Preview(std::optional<int> number) {
   const Reach device = ProbeSoundDevice(format);
   if (!device.ok) throw Failure{"cannot play the sound: " + device.text, 1};
 
-  if (DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(101), nullptr, PopupDialogProc,
-                      0) == -1) {
+  if (DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(101), nullptr, PopupDialogProc, 0) == -1) {
     throw Failure{"the popup could not be opened on the display", 1};
   }
   return 0;

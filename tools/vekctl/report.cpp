@@ -74,8 +74,7 @@ class FileNotes {
   std::string Sound(const std::string& path) { return Note(sounds_, path, false); }
 
  private:
-  std::string Note(std::map<std::string, FileCheck>& seen, const std::string& path,
-                   bool picture) {
+  std::string Note(std::map<std::string, FileCheck>& seen, const std::string& path, bool picture) {
     auto it = seen.find(path);
     if (it == seen.end()) {
       it = seen.emplace(path, picture ? CheckPicture(path) : CheckSound(path)).first;
@@ -113,8 +112,7 @@ void Print(const std::vector<Line>& lines) {
 std::string DayOfMonth(std::uint64_t at) { return std::to_string(std::stoi(FormatDate(at).substr(8))); }
 
 // The file lines of an entry; false when either file is unusable.
-bool DescribeFiles(const Decision& d, std::vector<Line>& lines,
-                   vek::drivers::AudioFormat* format) {
+bool DescribeFiles(const Decision& d, std::vector<Line>& lines, vek::drivers::AudioFormat* format) {
   auto relative = [](const std::string& path) {
     return !path.empty() && path.front() != '/'
                ? " (a relative path: vek looks for it from the folder it starts in, which "
@@ -142,17 +140,16 @@ int PrintStatus(std::uint64_t at) {
   std::vector<Line> lines;
   std::string verdict;  // why nothing shows, or "" when the popup shows
   if (!run.hive_exists()) {
-    lines.push_back({"registry   ", Quoted(run.hive()) +
-                                       " does not exist yet: vek finds no settings there "
-                                       "(vekctl add and schedule make it)"});
+    lines.push_back({"registry   ", Quoted(run.hive()) + " does not exist yet: vek finds no settings there "
+                                                         "(vekctl add and schedule make it)"});
   }
 
   // The switch.
   if (d.state == 1) {
     lines.push_back({"switch     ", "State is 1: on"});
   } else {
-    lines.push_back({"switch     ", "State is " + Spoken(state) +
-                                        ": off, so vek stops here (turn it on with: vekctl on)"});
+    lines.push_back({"switch     ",
+                     "State is " + Spoken(state) + ": off, so vek stops here (turn it on with: vekctl on)"});
     verdict = "the switch is off";
   }
 
@@ -166,14 +163,14 @@ int PrintStatus(std::uint64_t at) {
                     std::to_string(stamp->bytes[0] | stamp->bytes[1] << 8) + ")";
     }
     if (!d.stamp_reached) {
-      lines.push_back({"once a day ", today + "; vek cannot write its day stamp (" +
-                                          (run.hive_read_only() ? "the registry is read-only"
-                                                                : "the key Vek is missing") +
-                                          "), so this gate lets every start through"});
+      lines.push_back({"once a day ",
+                       today + "; vek cannot write its day stamp (" +
+                           (run.hive_read_only() ? "the registry is read-only" : "the key Vek is missing") +
+                           "), so this gate lets every start through"});
     } else if (d.new_day) {
       lines.push_back({"once a day ", today + " and the stamp Day is " + stamp_text +
-                                          ": the first start today, so vek writes Day " +
-                                          DayOfMonth(at) + " and goes on"});
+                                          ": the first start today, so vek writes Day " + DayOfMonth(at) +
+                                          " and goes on"});
     } else {
       lines.push_back({"once a day ", today + " and the stamp Day is " + stamp_text +
                                           ": today's popup was already shown (or its day used "
@@ -188,9 +185,8 @@ int PrintStatus(std::uint64_t at) {
   bool files_usable = false;
   if (d.selection_ran) {
     if (d.start_date_read) {
-      const std::string when =
-          d.start_date <= at ? FormatSpan(at - d.start_date) + " before"
-                             : FormatSpan(d.start_date - at) + " after";
+      const std::string when = d.start_date <= at ? FormatSpan(at - d.start_date) + " before"
+                                                  : FormatSpan(d.start_date - at) + " after";
       std::string text = FormatDateTime(d.start_date) + ", " + when + " this time";
       if (d.start_date <= at) {
         const std::uint64_t whole = (at - d.start_date) / kUnitsPerDay;
@@ -199,8 +195,9 @@ int PrintStatus(std::uint64_t at) {
       lines.push_back({"start date ", text});
     }
     if (d.start_date_today) {
-      lines.push_back({"           ", "today (UTC) is the start date's own day: vek shows "
-                                      "nothing on it"});
+      lines.push_back({"           ",
+                       "today (UTC) is the start date's own day: vek shows "
+                       "nothing on it"});
     }
     if (d.day_count_read) {
       lines.push_back({"entries    ", *d.day_count_read == ERROR_SUCCESS
@@ -210,9 +207,10 @@ int PrintStatus(std::uint64_t at) {
     if (d.entry) {
       std::string text = "entry " + *d.entry;
       if (*d.entry == "-1") {
-        text += " (vek looks for entry -1 when less than a whole day has passed since a start "
-                "date on an earlier date; a start date at 00:00 UTC avoids it: vekctl "
-                "schedule --first-day DATE)";
+        text +=
+            " (vek looks for entry -1 when less than a whole day has passed since a start "
+            "date on an earlier date; a start date at 00:00 UTC avoids it: vekctl "
+            "schedule --first-day DATE)";
       }
       if (d.entry_key != ERROR_SUCCESS) {
         text += ", which does not exist";

@@ -27,15 +27,16 @@ namespace {
       throw Failure{"the file " + file + " is damaged or is not vek's registry"};
     case ERROR_FILE_NOT_FOUND:
       if (file.empty()) {
-        throw Failure{"there is no home folder to keep the registry in; set HOME or "
-                      "VEK_REGISTRY"};
+        throw Failure{
+            "there is no home folder to keep the registry in; set HOME or "
+            "VEK_REGISTRY"};
       }
       throw Failure{"the registry file " + file + " or a key in it is missing"};
     case ERROR_OUTOFMEMORY:
       throw Failure{"not enough memory"};
     default:
-      throw Failure{"the registry " + file + " could not be read or written (error " +
-                    std::to_string(rc) + ")"};
+      throw Failure{"the registry " + file + " could not be read or written (error " + std::to_string(rc) +
+                    ")"};
   }
 }
 
@@ -72,8 +73,7 @@ bool Open(HKEY parent, const std::string& path, Key& key) {
 
 // Opens `path` below `parent` for writing, making it and the keys above it as needed.
 void Create(HKEY parent, const std::string& path, Key& key) {
-  Check(RegCreateKeyExA(parent, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        key.out(), nullptr));
+  Check(RegCreateKeyExA(parent, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.out(), nullptr));
 }
 
 std::optional<StoredValue> Query(HKEY key, const std::string& name) {
@@ -90,8 +90,7 @@ std::optional<StoredValue> Query(HKEY key, const std::string& name) {
 }
 
 void SetDword(HKEY key, const char* name, DWORD value) {
-  Check(RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                       sizeof value));
+  Check(RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value));
 }
 
 void SetText(HKEY key, const char* name, const std::string& text) {
@@ -102,7 +101,8 @@ void SetText(HKEY key, const char* name, const std::string& text) {
 std::optional<DWORD> DwordOf(const std::optional<StoredValue>& value, const char* name) {
   if (!value) return std::nullopt;
   if (value->type != REG_DWORD || value->bytes.size() != sizeof(DWORD)) {
-    throw Failure{std::string(name) + " is not stored as a number (REG_DWORD); set it with "
+    throw Failure{std::string(name) +
+                  " is not stored as a number (REG_DWORD); set it with "
                   "vek-reg first"};
   }
   DWORD number = 0;
@@ -219,8 +219,10 @@ DWORD AppendEntries(const std::vector<std::pair<std::string, std::string>>& entr
       if (Open(program.get(), name, entry) &&
           (Query(entry.get(), "Picture") || Query(entry.get(), "Sound"))) {
         throw Failure{"entry " + name + " is already stored beyond the last entry (NoDays is " +
-                          std::to_string(first) + "); nothing was added. Look at it with: "
-                          "vek-reg query \"HKCU\\" + EntryKey(first + i) + "\"",
+                          std::to_string(first) +
+                          "); nothing was added. Look at it with: "
+                          "vek-reg query \"HKCU\\" +
+                          EntryKey(first + i) + "\"",
                       1};
       }
       Key created;
@@ -242,8 +244,8 @@ void RemoveEntry(DWORD number) {
     const DWORD count = rc == ERROR_SUCCESS ? EntryCount(program.get()) : 0;
     if (number >= count) {
       throw Failure{count == 0 ? "there are no entries to remove"
-                               : "there is no entry " + std::to_string(number) +
-                                     ": the entries are 0 to " + std::to_string(count - 1),
+                               : "there is no entry " + std::to_string(number) + ": the entries are 0 to " +
+                                     std::to_string(count - 1),
                     1};
     }
     for (DWORD i = number; i + 1 < count; ++i) CopyEntry(program.get(), i + 1, i);

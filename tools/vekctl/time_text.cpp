@@ -73,11 +73,10 @@ std::optional<std::uint64_t> ParseDate(std::string_view text) {
   return CountOf(fields);
 }
 
-std::optional<std::uint64_t> ParseDateTime(std::string_view text, bool date_alone,
-                                           std::string* why) {
-  const std::string shape =
-      date_alone ? "a date such as 2026-12-24, or a date and time such as 2026-12-24T08:00:00Z"
-                 : "a date and time such as 2026-12-24T08:00:00Z or 2026-12-24T09:00+01:00";
+std::optional<std::uint64_t> ParseDateTime(std::string_view text, bool date_alone, std::string* why) {
+  const std::string shape = date_alone
+                                ? "a date such as 2026-12-24, or a date and time such as 2026-12-24T08:00:00Z"
+                                : "a date and time such as 2026-12-24T08:00:00Z or 2026-12-24T09:00+01:00";
   SYSTEMTIME fields{};
   std::size_t at = 0;
   if (!ReadDate(text, at, fields)) {
@@ -186,8 +185,7 @@ std::string FormatTimeOfDay(std::uint64_t count) {
   const SYSTEMTIME f = FieldsOf(count);
   char text[40];
   if (f.wMilliseconds != 0) {
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", f.wHour, f.wMinute, f.wSecond,
-                  f.wMilliseconds);
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", f.wHour, f.wMinute, f.wSecond, f.wMilliseconds);
   } else {
     std::snprintf(text, sizeof text, "%02u:%02u:%02u", f.wHour, f.wMinute, f.wSecond);
   }

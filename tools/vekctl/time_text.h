@@ -22,8 +22,7 @@ std::optional<std::uint64_t> ParseDate(std::string_view text);
 // A date and time with its zone, "2026-12-24T08:00:00+01:00", "2026-12-24T07:00Z" (seconds
 // and a fraction of them optional, a blank allowed for the T), as a count; with
 // `date_alone`, a bare date stands for its 00:00 UTC. Nothing, with `why` set, otherwise.
-std::optional<std::uint64_t> ParseDateTime(std::string_view text, bool date_alone,
-                                           std::string* why);
+std::optional<std::uint64_t> ParseDateTime(std::string_view text, bool date_alone, std::string* why);
 
 // "2026-12-24T08:00:00Z" (with milliseconds when there are any).
 std::string FormatDateTime(std::uint64_t count);

@@ -124,7 +124,8 @@ std::uint32_t MemoryScreen::Pixel(int x, int y) const {
     const int sy = y - w.bounds.top;
     if (sx < 0 || sy < 0 || sx >= w.surface.width || sy >= w.surface.height) continue;
     if (sx >= w.bounds.right - w.bounds.left || sy >= w.bounds.bottom - w.bounds.top) continue;
-    const std::size_t i = static_cast<std::size_t>(sy) * static_cast<std::size_t>(w.surface.width) + static_cast<std::size_t>(sx);
+    const std::size_t i = static_cast<std::size_t>(sy) * static_cast<std::size_t>(w.surface.width) +
+                          static_cast<std::size_t>(sx);
     if (w.surface.Drawn(i)) return w.surface.pixels[i];
   }
   return Background(x, y);
@@ -182,7 +183,8 @@ void MemoryScreen::ActivateOtherApplication() {
 
 void MemoryScreen::ReturnToApplication() {
   std::lock_guard lock(mutex_);
-  if (last_focused_ != 0 && windows_.count(last_focused_) && windows_[last_focused_].shown) Focus(last_focused_);
+  if (last_focused_ != 0 && windows_.count(last_focused_) && windows_[last_focused_].shown)
+    Focus(last_focused_);
 }
 
 void MemoryScreen::PressKey(UINT virtual_key, bool alt) {
@@ -204,7 +206,9 @@ void MemoryScreen::Click(int x, int y) {
     const POINT at{x - w.bounds.left, y - w.bounds.top};
     if (at.x < 0 || at.y < 0 || at.x >= w.surface.width || at.y >= w.surface.height) continue;
     // As with a shaped window, a click where the window drew nothing falls through.
-    if (!w.surface.Drawn(static_cast<std::size_t>(at.y) * static_cast<std::size_t>(w.surface.width) + static_cast<std::size_t>(at.x))) continue;
+    if (!w.surface.Drawn(static_cast<std::size_t>(at.y) * static_cast<std::size_t>(w.surface.width) +
+                         static_cast<std::size_t>(at.x)))
+      continue;
     const WindowId id = *it;
     focused_ = id;  // the click itself tells the layer about the activation
     Queue([id, at](DisplayEvents& e) { e.Clicked(id, at); });

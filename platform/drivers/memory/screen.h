@@ -57,20 +57,20 @@ class MemoryScreen final : public DisplayDriver {
   std::size_t LiveWindows() const;             // created and not yet destroyed
   std::vector<WindowId> ShownWindows() const;  // bottom first
   bool IsShown(WindowId window) const;
-  RECT Bounds(WindowId window) const;          // outer rectangle; empty when unknown
-  WindowSpec Request(WindowId window) const;   // as created
-  WindowId Focused() const;                    // the window with the keyboard, or 0
-  bool EverShown(WindowId window) const;       // shown at least once (destroyed ones too)
-  int ForegroundRequests() const;              // ShowWindow calls that asked for the foreground
-  std::vector<PALETTEENTRY> Palette() const;   // the system palette last given; empty: none
-  int PaletteUpdates() const;                  // how often it was given
+  RECT Bounds(WindowId window) const;         // outer rectangle; empty when unknown
+  WindowSpec Request(WindowId window) const;  // as created
+  WindowId Focused() const;                   // the window with the keyboard, or 0
+  bool EverShown(WindowId window) const;      // shown at least once (destroyed ones too)
+  int ForegroundRequests() const;             // ShowWindow calls that asked for the foreground
+  std::vector<PALETTEENTRY> Palette() const;  // the system palette last given; empty: none
+  int PaletteUpdates() const;                 // how often it was given
 
   // The user. Keys go to the focused window; nothing happens when none has the focus.
   void ActivateOtherApplication();  // the focused window loses the focus
   void ReturnToApplication();       // the window that last had the focus gets it back
   void PressKey(UINT virtual_key, bool alt = false);
   void RequestClose(WindowId window);
-  void Click(int x, int y);         // on the top-most window drawn there, if any
+  void Click(int x, int y);  // on the top-most window drawn there, if any
   void Expose(WindowId window);
   void LoseConnection();
 
@@ -85,20 +85,20 @@ class MemoryScreen final : public DisplayDriver {
   void Queue(std::function<void(DisplayEvents&)> event);  // with mutex_ held
   void Focus(WindowId window);                            // with mutex_ held
 
-  const ScreenConfig config_;                              // as the test set it
-  mutable std::mutex mutex_;                               // guards everything below
-  std::map<WindowId, Placed> windows_;                     // live windows by id
-  std::vector<WindowId> stack_;                            // shown windows, bottom first
-  std::vector<WindowId> ever_shown_;                       // every window ever shown
-  WindowId next_id_ = 1;                                   // the id the next window gets
-  WindowId focused_ = 0;                                   // has the keyboard
-  WindowId last_focused_ = 0;                              // had it before another application
-  int foreground_requests_ = 0;                            // see ForegroundRequests()
-  std::vector<PALETTEENTRY> palette_;                      // see Palette()
-  int palette_updates_ = 0;                                // see PaletteUpdates()
-  bool connected_ = true;                                  // LoseConnection() not yet called
+  const ScreenConfig config_;                               // as the test set it
+  mutable std::mutex mutex_;                                // guards everything below
+  std::map<WindowId, Placed> windows_;                      // live windows by id
+  std::vector<WindowId> stack_;                             // shown windows, bottom first
+  std::vector<WindowId> ever_shown_;                        // every window ever shown
+  WindowId next_id_ = 1;                                    // the id the next window gets
+  WindowId focused_ = 0;                                    // has the keyboard
+  WindowId last_focused_ = 0;                               // had it before another application
+  int foreground_requests_ = 0;                             // see ForegroundRequests()
+  std::vector<PALETTEENTRY> palette_;                       // see Palette()
+  int palette_updates_ = 0;                                 // see PaletteUpdates()
+  bool connected_ = true;                                   // LoseConnection() not yet called
   std::deque<std::function<void(DisplayEvents&)>> events_;  // for the next Dispatch()
-  int event_fd_ = -1;                                      // readable while events_ is not empty
+  int event_fd_ = -1;                                       // readable while events_ is not empty
 };
 
 }  // namespace vek::drivers

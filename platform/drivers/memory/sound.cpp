@@ -47,7 +47,7 @@ class MemoryOutput final : public AudioOutput {
   std::shared_ptr<testing::SoundCard> card_;  // the card it is open on
   AudioFormat format_;                        // of its frames
   AudioEvents& events_;                       // where its events go
-  AudioSource* source_ = nullptr;              // the play's sound
+  AudioSource* source_ = nullptr;             // the play's sound
   std::uint64_t first_ = 0;                   // the frame it started at
   std::uint64_t done_ = 0;                    // frames of it played
   bool playing_ = false;                      // a play is in progress
@@ -57,7 +57,8 @@ namespace {
 
 class MemorySoundDriver final : public AudioDriver {
  public:
-  MemorySoundDriver(std::shared_ptr<testing::SoundCard> card, bool present) : card_(std::move(card)), present_(present) {}
+  MemorySoundDriver(std::shared_ptr<testing::SoundCard> card, bool present)
+      : card_(std::move(card)), present_(present) {}
 
   std::unique_ptr<AudioOutput> Open(const AudioFormat& format, AudioEvents& events) override {
     if (!present_) return nullptr;
@@ -103,7 +104,8 @@ bool SoundCard::Advance(std::uint64_t frames) {
     if (!output) return true;
     const std::uint64_t at = output->first_ + output->done_;
     const std::uint64_t count = std::min(output->source_->Frames() - at, frames);
-    std::vector<std::uint8_t> run(static_cast<std::size_t>(count) * static_cast<std::size_t>(output->format_.FrameBytes()));
+    std::vector<std::uint8_t> run(static_cast<std::size_t>(count) *
+                                  static_cast<std::size_t>(output->format_.FrameBytes()));
     if (output->source_->Read(at, run)) {
       played_.insert(played_.end(), run.begin(), run.end());
       output->done_ += count;

@@ -22,9 +22,9 @@ namespace vek::testing {
 
 class SoundCard {
  public:
-  std::size_t OpenOutputs() const;   // outputs open on the card now
-  drivers::AudioFormat Format() const;  // the format of the output opened last
-  bool Playing() const;              // a play is in progress
+  std::size_t OpenOutputs() const;           // outputs open on the card now
+  drivers::AudioFormat Format() const;       // the format of the output opened last
+  bool Playing() const;                      // a play is in progress
   std::vector<std::uint8_t> Played() const;  // every byte played so far, in order
 
   // The device plays the next `frames` frames of the play in progress (fewer at its end),
@@ -44,12 +44,12 @@ class SoundCard {
   drivers::MemoryOutput* Current() const;  // the output whose play is in progress, or nullptr
   void Report(bool ended);                 // ends the play in progress, reporting as told
 
-  mutable std::mutex mutex_;                    // guards the fields below and the outputs' plays
-  std::mutex events_;                           // held while an event is being delivered
-  std::vector<drivers::MemoryOutput*> outputs_; // open outputs, oldest first
-  drivers::AudioFormat format_;                 // of the output opened last
-  std::vector<std::uint8_t> played_;            // bytes played by every play
-  bool refuse_ = false;                         // Play() fails
+  mutable std::mutex mutex_;                     // guards the fields below and the outputs' plays
+  std::mutex events_;                            // held while an event is being delivered
+  std::vector<drivers::MemoryOutput*> outputs_;  // open outputs, oldest first
+  drivers::AudioFormat format_;                  // of the output opened last
+  std::vector<std::uint8_t> played_;             // bytes played by every play
+  bool refuse_ = false;                          // Play() fails
 };
 
 // Installs a new virtual card as the layer's audio driver and returns it; with `present`

@@ -5,7 +5,8 @@
 #include "kernel/no_throw.h"
 
 extern "C" __attribute__((visibility("default"))) const vek_audio_table* vek_audio_module_open() {
-  return vek::NoThrow<const vek_audio_table*>(nullptr, [] { return vek::drivers::ExportAudio(vek::sdl::NewAudioDriver()); });
+  return vek::NoThrow<const vek_audio_table*>(
+      nullptr, [] { return vek::drivers::ExportAudio(vek::sdl::NewAudioDriver()); });
 }
 
 // The type the layer looks the entry point up as.

@@ -31,10 +31,10 @@ void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
 
 struct Console {
-  std::mutex mutex;   // guards the fields below
-  bool quiet = false; // stdout and stderr point at /dev/null
-  int saved_out = -1; // the process's stdout meanwhile, if it had one
-  int saved_err = -1; // the same for stderr
+  std::mutex mutex;    // guards the fields below
+  bool quiet = false;  // stdout and stderr point at /dev/null
+  int saved_out = -1;  // the process's stdout meanwhile, if it had one
+  int saved_err = -1;  // the same for stderr
 };
 
 Console& TheConsole() {
@@ -56,7 +56,8 @@ void QuietOutput() {
     // that the handler set here is the one SDL's calls see.
     if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL)) {
       using SetHandler = int (*)(AlsaHandler);
-      if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&DropAlsaMessage);
+      if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&DropAlsaMessage);
     }
   });
   Console& console = TheConsole();

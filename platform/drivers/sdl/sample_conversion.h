@@ -18,6 +18,7 @@ int OutputChannels(int channels);
 
 // Appends `frames` (whole frames in `format`) to `out` as float frames of
 // OutputChannels(format.channels) channels, each sample in [-1, 1].
-void ConvertFrames(const drivers::AudioFormat& format, std::span<const std::uint8_t> frames, std::vector<float>& out);
+void ConvertFrames(const drivers::AudioFormat& format, std::span<const std::uint8_t> frames,
+                   std::vector<float>& out);
 
 }  // namespace vek::sdl

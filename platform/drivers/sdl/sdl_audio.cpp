@@ -113,7 +113,10 @@ enum class PlayState {
 class SdlOutput final : public drivers::AudioOutput {
  public:
   SdlOutput(const AudioFormat& format, AudioEvents& events, std::shared_ptr<Closer> closer)
-      : format_(format), events_(events), closer_(std::move(closer)), wakeup_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+      : format_(format),
+        events_(events),
+        closer_(std::move(closer)),
+        wakeup_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
   ~SdlOutput() override {
     Stop();
     if (device_) closer_->Close(device_);
@@ -179,7 +182,8 @@ class SdlOutput final : public drivers::AudioOutput {
   }
 
   static void SDLCALL Callback(void* self, Uint8* stream, int length) {
-    static_cast<SdlOutput*>(self)->Take(reinterpret_cast<float*>(stream), static_cast<std::size_t>(length) / sizeof(float));
+    static_cast<SdlOutput*>(self)->Take(reinterpret_cast<float*>(stream),
+                                        static_cast<std::size_t>(length) / sizeof(float));
   }
 
  private:
@@ -240,7 +244,8 @@ class SdlOutput final : public drivers::AudioOutput {
       ConvertFrames(format_, raw_, converted_);
       std::lock_guard lock(mutex_);
       std::size_t end = (ring_start_ + ring_size_) % ring_.size();
-      for (std::size_t i = 0; i < converted_.size(); ++i, end = (end + 1) % ring_.size()) ring_[end] = converted_[i];
+      for (std::size_t i = 0; i < converted_.size(); ++i, end = (end + 1) % ring_.size())
+        ring_[end] = converted_[i];
       ring_size_ += converted_.size();
       next_ = at + room;
     }
@@ -282,25 +287,25 @@ class SdlOutput final : public drivers::AudioOutput {
     }
   }
 
-  const AudioFormat format_;          // of the sound's frames
-  AudioEvents& events_;               // where the play's end and failures go
+  const AudioFormat format_;              // of the sound's frames
+  AudioEvents& events_;                   // where the play's end and failures go
   const std::shared_ptr<Closer> closer_;  // closes the device when the output goes
-  const int wakeup_;                  // eventfd: the callback wakes the reader through it
-  SDL_AudioDeviceID device_ = 0;      // the open SDL device
-  int channels_ = 2;                  // of the device's frames
-  std::vector<std::uint8_t> raw_;     // frames being read (the reader's)
-  std::vector<float> converted_;      // frames being converted (the reader's)
-  std::thread reader_;                // the play's thread
+  const int wakeup_;                      // eventfd: the callback wakes the reader through it
+  SDL_AudioDeviceID device_ = 0;          // the open SDL device
+  int channels_ = 2;                      // of the device's frames
+  std::vector<std::uint8_t> raw_;         // frames being read (the reader's)
+  std::vector<float> converted_;          // frames being converted (the reader's)
+  std::thread reader_;                    // the play's thread
 
-  std::mutex mutex_;                  // guards the fields below, shared with the callback
-  PlayState state_ = PlayState::Idle; // how the play stands
-  AudioSource* source_ = nullptr;     // the play's sound
-  std::uint64_t next_ = 0;            // the next frame of it to read
-  std::uint64_t taken_ = 0;           // frames of the play the device has taken
-  std::vector<float> ring_;           // converted frames waiting for the device
-  std::size_t ring_start_ = 0;        // first waiting sample in ring_
-  std::size_t ring_size_ = 0;         // samples waiting
-  bool stopping_ = false;             // the reader is to end
+  std::mutex mutex_;                   // guards the fields below, shared with the callback
+  PlayState state_ = PlayState::Idle;  // how the play stands
+  AudioSource* source_ = nullptr;      // the play's sound
+  std::uint64_t next_ = 0;             // the next frame of it to read
+  std::uint64_t taken_ = 0;            // frames of the play the device has taken
+  std::vector<float> ring_;            // converted frames waiting for the device
+  std::size_t ring_start_ = 0;         // first waiting sample in ring_
+  std::size_t ring_size_ = 0;          // samples waiting
+  bool stopping_ = false;              // the reader is to end
 };
 
 // Frames of the device's buffer for a rate: the largest power of two within `ms` of sound.

@@ -28,9 +28,9 @@ Atoms InternAtoms(::Display* display) {
   };
   std::array<Atom, 18> atoms{};
   XInternAtoms(display, names.data(), static_cast<int>(names.size()), False, atoms.data());
-  return Atoms{atoms[0], atoms[1], atoms[2],  atoms[3],  atoms[4],  atoms[5], atoms[6],
-               atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13], atoms[14],
-               atoms[15], atoms[16], atoms[17]};
+  return Atoms{atoms[0],  atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],
+               atoms[6],  atoms[7],  atoms[8],  atoms[9],  atoms[10], atoms[11],
+               atoms[12], atoms[13], atoms[14], atoms[15], atoms[16], atoms[17]};
 }
 
 }  // namespace vek::x11

@@ -42,7 +42,9 @@ bool Colormap::Applies(::Display* display, int screen) {
 }
 
 Colormap::Colormap(::Display* display, int screen)
-    : display_(display), colormap_(DefaultColormap(display, screen)), cells_(DefaultVisual(display, screen)->map_entries) {
+    : display_(display),
+      colormap_(DefaultColormap(display, screen)),
+      cells_(DefaultVisual(display, screen)->map_entries) {
   const int c = DefaultVisual(display, screen)->c_class;
   writable_ = c == PseudoColor || c == GrayScale;
 }
@@ -76,7 +78,8 @@ void Colormap::Assign(std::span<const PALETTEENTRY> colors) {
   for (std::size_t i = 0; i < count; ++i) entries_[i].color = colors[i];
   std::vector<std::size_t> order(count);
   for (std::size_t i = 0; i < count; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return Edge(a) > Edge(b); });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return Edge(a) > Edge(b); });
 
   std::vector<unsigned long> cells;
   unsigned own = writable_ ? TakeMostCells(static_cast<unsigned>(count), &cells) : 0;
@@ -108,7 +111,8 @@ bool Colormap::TakeCell(Entry& entry) {
   Entry* donor = nullptr;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     Entry& e = entries_[i];
-    if (e.own && !e.changed && (!donor || Edge(i) < Edge(static_cast<std::size_t>(donor - entries_.data())))) donor = &e;
+    if (e.own && !e.changed && (!donor || Edge(i) < Edge(static_cast<std::size_t>(donor - entries_.data()))))
+      donor = &e;
   }
   if (!donor) return false;
   if (entry.allocated) XFreeColors(display_, colormap_, &entry.cell, 1, 0);

@@ -37,11 +37,11 @@ class Colormap {
 
  private:
   struct Entry {
-    PALETTEENTRY color{};      // what the system palette holds here
-    unsigned long cell = 0;    // the colormap cell showing it
-    bool own = false;          // a read/write cell of ours; else a shared one
-    bool allocated = false;    // a shared cell allocated by us (to be freed on change)
-    bool changed = false;      // its colour changed since the first colours
+    PALETTEENTRY color{};    // what the system palette holds here
+    unsigned long cell = 0;  // the colormap cell showing it
+    bool own = false;        // a read/write cell of ours; else a shared one
+    bool allocated = false;  // a shared cell allocated by us (to be freed on change)
+    bool changed = false;    // its colour changed since the first colours
   };
   unsigned TakeMostCells(unsigned up_to, std::vector<unsigned long>* cells);
   void Assign(std::span<const PALETTEENTRY> colors);
@@ -50,14 +50,14 @@ class Colormap {
   void ShareNearest(Entry& entry);
   static int Distance(const XColor& a, const PALETTEENTRY& b);
 
-  ::Display* display_ = nullptr;               // the connection
-  ::Colormap colormap_ = 0;                    // the screen's default colormap
-  int cells_ = 0;                              // how many cells it has
-  bool writable_ = false;                      // its visual lets cells be stored
-  std::vector<Entry> entries_;                 // by system palette index
+  ::Display* display_ = nullptr;                              // the connection
+  ::Colormap colormap_ = 0;                                   // the screen's default colormap
+  int cells_ = 0;                                             // how many cells it has
+  bool writable_ = false;                                     // its visual lets cells be stored
+  std::vector<Entry> entries_;                                // by system palette index
   std::unordered_map<std::uint32_t, std::uint32_t> nearest_;  // rgb -> cell, for the colours given
-  std::uint32_t last_rgb_ = 0xFFFFFFFF;        // the colour looked up last (none yet)
-  std::uint32_t last_cell_ = 0;                // its cell
+  std::uint32_t last_rgb_ = 0xFFFFFFFF;                       // the colour looked up last (none yet)
+  std::uint32_t last_cell_ = 0;                               // its cell
 };
 
 }  // namespace vek::x11

@@ -5,7 +5,8 @@
 #include "kernel/no_throw.h"
 
 extern "C" __attribute__((visibility("default"))) const vek_display_table* vek_display_module_open() {
-  return vek::NoThrow<const vek_display_table*>(nullptr, [] { return vek::drivers::ExportDisplay(vek::x11::X11Display::Open()); });
+  return vek::NoThrow<const vek_display_table*>(
+      nullptr, [] { return vek::drivers::ExportDisplay(vek::x11::X11Display::Open()); });
 }
 
 // The type the layer looks the entry point up as.

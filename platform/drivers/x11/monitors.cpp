@@ -36,14 +36,16 @@ std::vector<long long> ReadCardinals(::Display* display, Atom property) {
   if (type == XA_CARDINAL && format == 32 && data) {
     // Xlib hands 32-bit items over as longs, whatever a long's size.
     const auto* items = reinterpret_cast<const unsigned long*>(data);
-    for (unsigned long i = 0; i < count; ++i) values.push_back(static_cast<long long>(items[i] & 0xFFFFFFFFul));
+    for (unsigned long i = 0; i < count; ++i)
+      values.push_back(static_cast<long long>(items[i] & 0xFFFFFFFFul));
   }
   if (data) XFree(data);
   return values;
 }
 
 LONG ToLong(long long v) {
-  return static_cast<LONG>(std::clamp<long long>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+  return static_cast<LONG>(
+      std::clamp<long long>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
 }
 
 // The rectangles of a list of x, y, width, height, in order (so that each keeps its index).
@@ -57,7 +59,8 @@ std::vector<RECT> Rectangles(const std::vector<long long>& values) {
 }
 
 RECT Intersection(const RECT& a, const RECT& b) {
-  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
 }
 
 long long Area(const RECT& r) {

@@ -49,8 +49,10 @@ void ConvertRow(const PixelFormat& format, const std::uint32_t* rgb, int count, 
   const int bytes = format.bits_per_pixel / 8;
   for (int i = 0; i < count; ++i, out += bytes) {
     const std::uint32_t c = rgb[i];
-    StorePixel(out, format.opaque | format.red[(c >> 16) & 0xFF] | format.green[(c >> 8) & 0xFF] | format.blue[c & 0xFF],
-               bytes);
+    StorePixel(
+        out,
+        format.opaque | format.red[(c >> 16) & 0xFF] | format.green[(c >> 8) & 0xFF] | format.blue[c & 0xFF],
+        bytes);
   }
 }
 

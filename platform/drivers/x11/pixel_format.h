@@ -13,13 +13,13 @@ namespace vek::x11 {
 
 // How a 0x00RRGGBB colour becomes a pixel of a TrueColor display.
 struct PixelFormat {
-  int depth = 0;                          // bits that carry colour
-  int bits_per_pixel = 0;                 // 8, 16, 24 or 32: the size of a pixel in an image
-  bool surface_layout = false;            // pixels are the surface's own 0x00RRGGBB in 32 bits
-  std::uint32_t opaque = 0;               // set in every pixel: a 32-bit visual's alpha, at full
-  std::array<std::uint32_t, 256> red{};   // a red level's bits in a pixel
-  std::array<std::uint32_t, 256> green{}; // a green level's bits in a pixel
-  std::array<std::uint32_t, 256> blue{};  // a blue level's bits in a pixel
+  int depth = 0;                           // bits that carry colour
+  int bits_per_pixel = 0;                  // 8, 16, 24 or 32: the size of a pixel in an image
+  bool surface_layout = false;             // pixels are the surface's own 0x00RRGGBB in 32 bits
+  std::uint32_t opaque = 0;                // set in every pixel: a 32-bit visual's alpha, at full
+  std::array<std::uint32_t, 256> red{};    // a red level's bits in a pixel
+  std::array<std::uint32_t, 256> green{};  // a green level's bits in a pixel
+  std::array<std::uint32_t, 256> blue{};   // a blue level's bits in a pixel
 };
 
 // The format of a TrueColor visual with contiguous channel masks of at most 16 bits each and

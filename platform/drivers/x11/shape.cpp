@@ -14,7 +14,7 @@
 namespace vek::x11 {
 namespace {
 
-constexpr int kMaxCoordinate = 32767;        // X sizes are 16-bit
+constexpr int kMaxCoordinate = 32767;           // X sizes are 16-bit
 constexpr std::size_t kStripBytes = 64 * 1024;  // the mask rows sent at once, at most
 
 }  // namespace
@@ -36,7 +36,8 @@ void SetDrawnShape(::Display* display, Window window, const drivers::SurfaceView
   if (!*mask_gc) *mask_gc = XCreateGC(display, mask, 0, nullptr);
 
   const auto line = static_cast<std::size_t>((width + 31) / 32 * 4);
-  const int rows = static_cast<int>(std::clamp<std::size_t>(kStripBytes / line, 1, static_cast<std::size_t>(height)));
+  const int rows =
+      static_cast<int>(std::clamp<std::size_t>(kStripBytes / line, 1, static_cast<std::size_t>(height)));
   std::vector<std::uint8_t> strip(line * static_cast<std::size_t>(rows));
   XImage image{};
   image.width = width;
@@ -66,7 +67,8 @@ void SetDrawnShape(::Display* display, Window window, const drivers::SurfaceView
     }
     image.height = count;
     XInitImage(&image);
-    XPutImage(display, mask, *mask_gc, &image, 0, 0, 0, top, static_cast<unsigned>(width), static_cast<unsigned>(count));
+    XPutImage(display, mask, *mask_gc, &image, 0, 0, 0, top, static_cast<unsigned>(width),
+              static_cast<unsigned>(count));
   }
   XShapeCombineMask(display, window, ShapeBounding, 0, 0, mask, ShapeSet);
   XFreePixmap(display, mask);

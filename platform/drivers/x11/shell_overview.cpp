@@ -104,7 +104,8 @@ bool OverviewOpen(DBusConnection* connection) {
   if (!reply) return false;
   DBusMessageIter iter;
   DBusMessageIter variant;
-  if (!dbus_message_iter_init(reply.get(), &iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT) {
+  if (!dbus_message_iter_init(reply.get(), &iter) ||
+      dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT) {
     return false;
   }
   dbus_message_iter_recurse(&iter, &variant);
@@ -121,7 +122,8 @@ void CloseOverview(DBusConnection* connection) {
   DBusMessageIter variant;
   const dbus_bool_t open = FALSE;
   dbus_message_iter_init_append(call.get(), &iter);
-  if (!dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, DBUS_TYPE_BOOLEAN_AS_STRING, &variant)) return;
+  if (!dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, DBUS_TYPE_BOOLEAN_AS_STRING, &variant))
+    return;
   if (!dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &open)) {
     dbus_message_iter_abandon_container(&iter, &variant);
     return;

@@ -21,8 +21,8 @@ std::optional<WindowVisual> VisualOfAlpha(::Display* display, int screen) {
   if (DefaultDepth(display, screen) == 32 || !Composited(display, screen)) return {};
   XVisualInfo alpha{};
   if (!XMatchVisualInfo(display, screen, 32, TrueColor, &alpha)) return {};
-  return WindowVisual{alpha.visual, 32, XCreateColormap(display, RootWindow(display, screen), alpha.visual, AllocNone),
-                      true};
+  return WindowVisual{alpha.visual, 32,
+                      XCreateColormap(display, RootWindow(display, screen), alpha.visual, AllocNone), true};
 }
 
 }  // namespace vek::x11

@@ -16,10 +16,10 @@
 namespace vek::x11 {
 
 struct WindowVisual {
-  Visual* visual = nullptr;      // of the windows
-  int depth = 0;                 // of the windows and of the images put on them
-  ::Colormap colormap = 0;       // the default, or one made for a visual of alpha
-  bool own_colormap = false;     // made for it: freed with the connection
+  Visual* visual = nullptr;   // of the windows
+  int depth = 0;              // of the windows and of the images put on them
+  ::Colormap colormap = 0;    // the default, or one made for a visual of alpha
+  bool own_colormap = false;  // made for it: freed with the connection
 };
 
 // Under a compositing manager, on a screen whose default depth is not 32 already, a 32-bit

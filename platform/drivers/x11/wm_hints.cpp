@@ -2,8 +2,9 @@
 //
 // ICCCM properties (WM_PROTOCOLS, WM_CLASS, WM_HINTS, WM_NORMAL_HINTS), the Motif
 // decoration hint that window managers still honour, the EWMH window type, state and
-// activation request, KDE's switcher state and GTK's frame extents. The window stays an ordinary managed window: it is neither override-redirect nor
-// kept above others, so windows brought forward later can cover it.
+// activation request, KDE's switcher state and GTK's frame extents. The window stays an ordinary managed
+// window: it is neither override-redirect nor kept above others, so windows brought forward later can cover
+// it.
 #include "drivers/x11/wm_hints.h"
 
 #include <X11/Xatom.h>
@@ -37,8 +38,8 @@ Window CheckWindow(::Display* display, const Atoms& atoms, Window of) {
   unsigned long count = 0, remaining = 0;
   unsigned char* data = nullptr;
   Window named = None;
-  if (XGetWindowProperty(display, of, atoms.net_supporting_wm_check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                         &remaining, &data) == Success &&
+  if (XGetWindowProperty(display, of, atoms.net_supporting_wm_check, 0, 1, False, XA_WINDOW, &type, &format,
+                         &count, &remaining, &data) == Success &&
       data && type == XA_WINDOW && format == 32 && count == 1) {
     named = static_cast<Window>(*reinterpret_cast<const unsigned long*>(data));
   }
@@ -58,10 +59,11 @@ bool ManagerNamed(::Display* display, const Atoms& atoms, std::string_view name)
   unsigned long count = 0, remaining = 0;
   unsigned char* data = nullptr;
   const long longs = static_cast<long>(name.size() / 4 + 1);
-  const bool named = XGetWindowProperty(display, manager, atoms.net_wm_name, 0, longs, False, atoms.utf8_string, &type,
-                                        &format, &count, &remaining, &data) == Success &&
-                     data && type == atoms.utf8_string && format == 8 && remaining == 0 && count == name.size() &&
-                     std::memcmp(data, name.data(), name.size()) == 0;
+  const bool named =
+      XGetWindowProperty(display, manager, atoms.net_wm_name, 0, longs, False, atoms.utf8_string, &type,
+                         &format, &count, &remaining, &data) == Success &&
+      data && type == atoms.utf8_string && format == 8 && remaining == 0 && count == name.size() &&
+      std::memcmp(data, name.data(), name.size()) == 0;
   if (data) XFree(data);
   return named;
 }
@@ -71,7 +73,8 @@ int HeightOf(const RECT& r) { return r.bottom - r.top > 0 ? r.bottom - r.top : 1
 
 }  // namespace
 
-void DescribeWindow(::Display* display, Window window, const Atoms& atoms, const drivers::WindowSpec& request) {
+void DescribeWindow(::Display* display, Window window, const Atoms& atoms,
+                    const drivers::WindowSpec& request) {
   Atom protocols[] = {atoms.wm_delete_window};
   XSetWMProtocols(display, window, protocols, 1);
 

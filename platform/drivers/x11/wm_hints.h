@@ -15,7 +15,8 @@
 namespace vek::x11 {
 
 // The hints that hold for the window's whole life: protocols, class, input, decorations, type.
-void DescribeWindow(::Display* display, Window window, const Atoms& atoms, const drivers::WindowSpec& request);
+void DescribeWindow(::Display* display, Window window, const Atoms& atoms,
+                    const drivers::WindowSpec& request);
 
 // The position and size hints for the window's bounds; again after every move.
 void SetPlacementHints(::Display* display, Window window, const drivers::WindowSpec& request);

@@ -34,10 +34,10 @@ constexpr int kMaxCoordinate = 32767;  // X positions and sizes are 16-bit
 // A window's bounds as X geometry: positions clamped to 16 bits, sizes to 1..32767
 // (X has no empty windows; an empty window is a 1x1 one with an empty shape).
 struct Geometry {
-  int x = 0;              // left edge on the root
-  int y = 0;              // top edge on the root
-  unsigned width = 1;     // pixels
-  unsigned height = 1;    // pixels
+  int x = 0;            // left edge on the root
+  int y = 0;            // top edge on the root
+  unsigned width = 1;   // pixels
+  unsigned height = 1;  // pixels
 };
 
 Geometry GeometryOf(const RECT& bounds) {
@@ -93,7 +93,8 @@ X11Display::X11Display(::Display* display) : display_(display) {
     }
   }
   // A GC is for drawables of one depth: the windows'.
-  const Pixmap of_depth = XCreatePixmap(display_, RootWindow(display_, screen), 1, 1, static_cast<unsigned>(visual_.depth));
+  const Pixmap of_depth =
+      XCreatePixmap(display_, RootWindow(display_, screen), 1, 1, static_cast<unsigned>(visual_.depth));
   gc_ = XCreateGC(display_, of_depth, 0, nullptr);
   XFreePixmap(display_, of_depth);
 }
@@ -138,7 +139,9 @@ bool X11Display::WorkArea(RECT* area) {
 
 // The size of a pixel of the default depth in an image, as Windows counts a display's bits
 // per pixel: 32 for the usual 24-bit colour; on a palette display its depth, 8 or 4.
-int X11Display::BitsPerPixel() { return colormap_ ? DefaultDepth(display_, DefaultScreen(display_)) : bits_per_pixel_; }
+int X11Display::BitsPerPixel() {
+  return colormap_ ? DefaultDepth(display_, DefaultScreen(display_)) : bits_per_pixel_;
+}
 
 void X11Display::SetPalette(std::span<const PALETTEENTRY> colors) {
   if (lost_ || !colormap_) return;
@@ -156,7 +159,8 @@ drivers::WindowId X11Display::CreateWindow(const drivers::WindowSpec& request) {
   attributes.background_pixmap = None;  // the server paints nothing of its own
   attributes.border_pixel = 0;
   attributes.colormap = visual_.colormap;
-  attributes.event_mask = ExposureMask | FocusChangeMask | KeyPressMask | ButtonPressMask | StructureNotifyMask;
+  attributes.event_mask =
+      ExposureMask | FocusChangeMask | KeyPressMask | ButtonPressMask | StructureNotifyMask;
   const Window window = XCreateWindow(display_, RootWindow(display_, screen), g.x, g.y, g.width, g.height, 0,
                                       visual_.depth, InputOutput, visual_.visual,
                                       CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
@@ -223,7 +227,8 @@ void X11Display::HideWindow(drivers::WindowId window) {
 void X11Display::Present(drivers::WindowId window, const drivers::SurfaceView& surface) {
   WindowState* state = Find(window);
   if (!state) return;
-  if (surface.width <= 0 || surface.height <= 0 || surface.pixels == nullptr || surface.drawn == nullptr) return;
+  if (surface.width <= 0 || surface.height <= 0 || surface.pixels == nullptr || surface.drawn == nullptr)
+    return;
   const std::span<const std::uint64_t> drawn(surface.drawn, surface.Words());
   if (!state->shaped || !std::ranges::equal(state->shape, drawn)) {
     SetDrawnShape(display_, window, surface, &mask_gc_);
@@ -262,7 +267,8 @@ void X11Display::PutSurface(Window window, const drivers::SurfaceView& surface) 
     return;
   }
   const auto line = static_cast<std::size_t>((width * bits + 31) / 32 * 4);
-  const int rows = static_cast<int>(std::clamp<std::size_t>(kStripBytes / line, 1, static_cast<std::size_t>(height)));
+  const int rows =
+      static_cast<int>(std::clamp<std::size_t>(kStripBytes / line, 1, static_cast<std::size_t>(height)));
   strip_.resize(line * static_cast<std::size_t>(rows));
   image.bytes_per_line = static_cast<int>(line);
   image.data = reinterpret_cast<char*>(strip_.data());

@@ -44,13 +44,13 @@ class X11Display final : public drivers::DisplayDriver {
 
  private:
   struct WindowState {
-    drivers::WindowSpec request;          // the bounds and styles last given
-    bool mapped = false;                  // a map was requested and not withdrawn
-    bool focus_on_map = false;            // take the input focus when the map arrives
-    bool place_on_map = false;            // check its place when the map arrives
-    bool active = false;                  // the focus is in it, as last reported
-    bool shaped = false;                  // `shape` holds the drawn set last applied
-    std::vector<std::uint64_t> shape;     // the drawn set the bounding shape shows, as bits
+    drivers::WindowSpec request;       // the bounds and styles last given
+    bool mapped = false;               // a map was requested and not withdrawn
+    bool focus_on_map = false;         // take the input focus when the map arrives
+    bool place_on_map = false;         // check its place when the map arrives
+    bool active = false;               // the focus is in it, as last reported
+    bool shaped = false;               // `shape` holds the drawn set last applied
+    std::vector<std::uint64_t> shape;  // the drawn set the bounding shape shows, as bits
   };
 
   explicit X11Display(::Display* display);
@@ -59,18 +59,18 @@ class X11Display final : public drivers::DisplayDriver {
   void Handle(const XEvent& event, drivers::DisplayEvents& events);
   void Flush();
 
-  ::Display* display_ = nullptr;           // the connection
-  bool lost_ = false;                      // set by Xlib's exit handler on a broken connection
-  bool loss_reported_ = false;             // ConnectionLost() was delivered
-  bool has_shape_ = false;                 // the server has the SHAPE extension
-  Atoms atoms_;                            // interned at open
-  int bits_per_pixel_ = 0;                 // of the default depth's pixmap format
-  WindowVisual visual_;                    // the windows are made with
-  std::optional<PixelFormat> format_;      // of the windows' visual, when TrueColor
-  std::optional<Colormap> colormap_;       // of a default visual of colormap cells
-  std::vector<std::uint8_t> strip_;        // rows converted for the display, a few at a time
-  GC gc_ = nullptr;                        // for putting images on any of its windows
-  GC mask_gc_ = nullptr;                   // for drawing shape masks, made on first use
+  ::Display* display_ = nullptr;                     // the connection
+  bool lost_ = false;                                // set by Xlib's exit handler on a broken connection
+  bool loss_reported_ = false;                       // ConnectionLost() was delivered
+  bool has_shape_ = false;                           // the server has the SHAPE extension
+  Atoms atoms_;                                      // interned at open
+  int bits_per_pixel_ = 0;                           // of the default depth's pixmap format
+  WindowVisual visual_;                              // the windows are made with
+  std::optional<PixelFormat> format_;                // of the windows' visual, when TrueColor
+  std::optional<Colormap> colormap_;                 // of a default visual of colormap cells
+  std::vector<std::uint8_t> strip_;                  // rows converted for the display, a few at a time
+  GC gc_ = nullptr;                                  // for putting images on any of its windows
+  GC mask_gc_ = nullptr;                             // for drawing shape masks, made on first use
   std::unordered_map<Window, WindowState> windows_;  // by XID
 };
 
