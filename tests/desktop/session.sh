@@ -34,8 +34,22 @@ if [ "${VEK_SESSION_INSIDE:-}" != 1 ]; then
 fi
 
 # Inside: a /tmp of our own (with the X socket folder the compositors expect), a runtime
-# folder and a home.
+# folder and a home. A checkout or build folder under the machine's /tmp stays reachable:
+# its top folder is bound back in from the /tmp that the new one covers.
+exec 9< /tmp
 mount -t tmpfs -o mode=1777 vek-session /tmp
+for kept in "$here" "$PWD"; do
+  case $kept in
+    /tmp/?*)
+      top=${kept#/tmp/}
+      top=${top%%/*}
+      [ -d "/tmp/$top" ] && continue
+      mkdir "/tmp/$top"
+      mount --no-canonicalize --bind "/proc/self/fd/9/$top" "/tmp/$top"
+      ;;
+  esac
+done
+exec 9<&-
 mkdir -m 1777 /tmp/.X11-unix
 # And a /dev/shm of our own: faketime names its semaphores after its pid, and in a process
 # namespace of its own each session reuses the same few pids.
