@@ -29,7 +29,6 @@ cc -O2 -o "$work/map_watch" "$here/map_watch.c" -lX11
 cc -O2 -shared -fPIC -o "$work/faults_at_map.so" "$here/faults_at_map.c" -ldl
 bench_xvfb
 
-
 # One hive for each picture, all with the same short tone; the hives are read-only, so no
 # run stamps the day.
 python3 "$here/make_entries.py" media "$work/unused.bmp" "$work/sound.wav" 0.3

@@ -56,7 +56,7 @@ const vek_display_table kExportedCalls = {
                       std::uint32_t count) { NoThrow([&] {
                                                Driver(driver).SetPalette({colors, count});
                                              }); },
-    .create_window = [](void* driver, const vek_window_spec* request) -> std::uint64_t {
+    .create_window = [](void* driver, const vek_window_request* request) -> std::uint64_t {
       return NoThrow(WindowId{0}, [&] {
         return Driver(driver).CreateWindow(
             {.bounds = request->bounds, .style = request->style, .ex_style = request->ex_style});
@@ -127,9 +127,9 @@ class ImportedDisplay final : public DisplayDriver, Holds<vek_display_table> {
     record_->set_palette(record_->driver, colors.data(), static_cast<std::uint32_t>(colors.size()));
   }
   WindowId CreateWindow(const WindowSpec& request) override {
-    const vek_window_spec spec = {
+    const vek_window_request plain = {
         .bounds = request.bounds, .style = request.style, .ex_style = request.ex_style};
-    return record_->create_window(record_->driver, &spec);
+    return record_->create_window(record_->driver, &plain);
   }
   void MoveWindow(WindowId window, const RECT& bounds) override {
     record_->move_window(record_->driver, window, &bounds);

@@ -32,11 +32,11 @@ typedef struct vek_surface {
                              set where pixel i was drawn; bits past the last pixel are clear */
 } vek_surface;
 
-typedef struct vek_window_spec {
+typedef struct vek_window_request {
   RECT bounds;    /* outer rectangle in screen coordinates */
   DWORD style;    /* WS_* */
   DWORD ex_style; /* WS_EX_* */
-} vek_window_spec;
+} vek_window_request;
 
 /* What a display reports, called only from `dispatch` on the caller's thread; `window` is the
 ** module's own name for a window, never 0. */
@@ -63,7 +63,7 @@ typedef struct vek_display_table {
   int32_t (*bits_per_pixel)(void* driver);
   /* On a palette display, the system palette from index 0; `colors` is read during the call. */
   void (*set_palette)(void* driver, const PALETTEENTRY* colors, uint32_t count);
-  uint64_t (*create_window)(void* driver, const vek_window_spec* request); /* 0 when it cannot */
+  uint64_t (*create_window)(void* driver, const vek_window_request* request); /* 0 when it cannot */
   void (*move_window)(void* driver, uint64_t window, const RECT* bounds);
   void (*show_window)(void* driver, uint64_t window, int32_t foreground);
   void (*hide_window)(void* driver, uint64_t window);

@@ -28,7 +28,7 @@ static void set_palette(void* driver, const PALETTEENTRY* colors, uint32_t count
   c_display.palette_count = count;
   c_display.palette_red = count ? colors[count - 1].peRed : 0;
 }
-static uint64_t create_window(void* driver, const vek_window_spec* request) {
+static uint64_t create_window(void* driver, const vek_window_request* request) {
   (void)driver, (void)request;
   return 7;
 }

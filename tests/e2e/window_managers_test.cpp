@@ -344,14 +344,18 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
     }
     return true;
   };
+  int shots = 0, empty_shots = 0;
   EXPECT_TRUE(WaitFor(
       [&] {
         bounds = WindowBounds(xwayland, popup);
         shot = Shot(session);
+        ++shots;
+        empty_shots += shot.empty();
         return coloured();
       },
       30))
-      << (VekRunning() ? "" : "vek has ended; ") << "the picture's colours never showed";
+      << (VekRunning() ? "" : "vek has ended; ") << "the picture's colours never showed in " << shots
+      << " screenshots (" << empty_shots << " not taken)";
   // Not centred: weston places new windows itself, and answers every move with the place it chose.
   EXPECT_EQ(bounds.left, 32);
   EXPECT_EQ(bounds.top, 32);
