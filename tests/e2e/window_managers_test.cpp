@@ -29,6 +29,7 @@ struct Manager {
   std::vector<std::pair<std::string, std::string>> home;  // path in the home folder, content
   RECT frame{};                                           // what it draws beyond each edge
   std::vector<const char*> dropped{};                     // states it does not support and drops
+  const char* ready = nullptr;  // a shell command that succeeds once its start-up script has run
 };
 
 void PrintTo(const Manager& manager, std::ostream* out) { *out << manager.name; }
@@ -135,6 +136,14 @@ TEST_P(WindowManagersTest, FloatsUndecoratedWhereItAsks) {
   if (!WaitFor([&] { return Managed(x_) || !manager.Running(); }, 60) || !manager.Running()) {
     const Outcome ended = manager.Finish();
     FAIL() << c.name << " did not start: " << ended.out << ended.err;
+  }
+  if (c.ready) {
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          return folder_.Start({"sh", "-c", c.ready}).Wait(std::chrono::seconds(10)).exit_code == 0;
+        },
+        60))
+        << c.name << "'s start-up script did not finish";
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // its panels, wallpaper and work area settle
   // The desktop as the manager shows it, where the popup will stand.
@@ -387,15 +396,17 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Managers, WindowManagersTest,
-    ::testing::Values(Manager{"openbox", {"openbox"}, {}},
-                      Manager{"xfwm4", {"xfwm4", "--compositor=off"}, {}},
-                      Manager{"mutter", {"dbus-run-session", "mutter", "--x11", "--replace"}, {}},
-                      Manager{"fluxbox", {"fluxbox"}, {{".fluxbox/overlay", "background: none\n"}}},
-                      Manager{"i3", {"i3"}, {{".config/i3/config", "floating_modifier Mod1\n"}}},
-                      Manager{"bspwm", {"bspwm"}, {}}, Manager{"fvwm", {"fvwm"}, {}},
-                      // Its default rules give every client the theme's border.
-                      Manager{"awesome", {"awesome"}, {}, {1, 1, 1, 1}, {"_NET_WM_STATE_SKIP_PAGER"}},
-                      Manager{"herbstluftwm", {"herbstluftwm"}, {}}),
+    ::testing::Values(
+        Manager{"openbox", {"openbox"}, {}}, Manager{"xfwm4", {"xfwm4", "--compositor=off"}, {}},
+        Manager{"mutter", {"dbus-run-session", "mutter", "--x11", "--replace"}, {}},
+        Manager{"fluxbox", {"fluxbox"}, {{".fluxbox/overlay", "background: none\n"}}},
+        Manager{"i3", {"i3"}, {{".config/i3/config", "floating_modifier Mod1\n"}}},
+        Manager{"bspwm", {"bspwm"}, {}}, Manager{"fvwm", {"fvwm"}, {}},
+        // Its default rules give every client the theme's border.
+        Manager{"awesome", {"awesome"}, {}, {1, 1, 1, 1}, {"_NET_WM_STATE_SKIP_PAGER"}},
+        // Its start-up script sets the rules that leave notifications unmanaged.
+        Manager{
+            "herbstluftwm", {"herbstluftwm"}, {}, {}, {}, "herbstclient list_rules | grep -q manage=off"}),
     [](const ::testing::TestParamInfo<Manager>& test) { return std::string(test.param.name); });
 
 }  // namespace
