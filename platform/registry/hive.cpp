@@ -14,6 +14,7 @@
 
 #include "kernel/system_calls.h"
 #include "registry/limits.h"
+#include "registry/sqlite_memory.h"
 #include "registry/sqlite_system_calls.h"
 
 namespace vek::registry {
@@ -455,7 +456,8 @@ LSTATUS Hive::Connect() {
   // Only possible before SQLite's first use; later calls change nothing. The layer keeps no
   // memory statistics, which makes each allocation cheaper. The page cache takes memory
   // page by page instead of a bulk allocation of 20 pages that a run reading four or five
-  // pages would fault in for nothing.
+  // pages would fault in for nothing. vek's own SQLite takes its memory from the layer.
+  UseSqliteMemory();
   static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK &&
                                  sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
   (void)configured;
