@@ -353,34 +353,43 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
     }
     return true;
   };
-  int shots = 0, empty_shots = 0;
+  // The white pixels that show black, and those that show anything but the desktop.
+  int black = 0, off_desktop = 0;
+  const auto count_white = [&] {
+    black = off_desktop = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (palette[index(x, y)] != kWhite) continue;
+        const std::uint32_t shown = at(shot, bounds.left + x, bounds.top + y);
+        black += shown == 0;
+        // The shadow reaches some 40 px beneath the edges; the hole lies beyond it.
+        off_desktop += shown != at(before, bounds.left + x, bounds.top + y);
+      }
+    }
+  };
+  // weston may present a frame or two of the window before it has all of vek's drawing:
+  // what counts is the popup as it stays, its colours shown and its white showing the desktop.
+  int shots = 0, empty_shots = 0, coloured_shots = 0;
   EXPECT_TRUE(WaitFor(
       [&] {
         bounds = WindowBounds(xwayland, popup);
         shot = Shot(session);
         ++shots;
         empty_shots += shot.empty();
-        return coloured();
+        if (!coloured()) return false;
+        ++coloured_shots;
+        count_white();
+        return black == 0 && off_desktop == 0;
       },
       30))
-      << (VekRunning() ? "" : "vek has ended; ") << "the picture's colours never showed in " << shots
-      << " screenshots (" << empty_shots << " not taken)";
+      << (VekRunning() ? "" : "vek has ended; ") << "the picture never showed whole in " << shots
+      << " screenshots (" << empty_shots << " not taken, " << coloured_shots << " with its colours)";
   // Not centred: weston places new windows itself, and answers every move with the place it chose.
   EXPECT_EQ(bounds.left, 32);
   EXPECT_EQ(bounds.top, 32);
   ASSERT_EQ(bounds.right - bounds.left, kWidth);
   ASSERT_EQ(bounds.bottom - bounds.top, kHeight);
   ASSERT_TRUE(coloured());
-  int black = 0, off_desktop = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      if (palette[index(x, y)] != kWhite) continue;
-      const std::uint32_t shown = at(shot, bounds.left + x, bounds.top + y);
-      black += shown == 0;
-      // The shadow reaches some 40 px beneath the edges; the hole lies beyond it.
-      off_desktop += shown != at(before, bounds.left + x, bounds.top + y);
-    }
-  }
   EXPECT_EQ(black, 0) << "white pixels showing black";
   EXPECT_EQ(off_desktop, 0) << "white pixels not showing the desktop";
   // weston's shadow, just below the popup.
