@@ -2,9 +2,10 @@
 # The benchmarks of vek, each a ratio measured in one run of alternating rounds, with the
 # median quoted:
 #   1. a run stopped by the switch (State 0) and one stopped by today's stamp, against an
-#      empty C program: wall time, instructions of the whole process (callgrind), minor
-#      page faults and system calls; also which libraries such a run maps (never libX11
-#      nor libSDL2);
+#      empty C program and a minimal C program that makes a State 0 run's reads with the
+#      system's SQLite linked in (bench/minimal_sqlite.c): wall time, instructions of the
+#      whole process (callgrind), minor page faults and system calls; also which libraries
+#      such a run maps (never libX11 nor libSDL2);
 #   2. a run that reaches the entry read, in a hive of 65,535 entries against one of 7;
 #   3. vek-reg import of 65,535 entries against 7 (and 16,383), and its transactions;
 #   4. on Xvfb: start to popup mapped against start to exit of a no-op run. (The sound's
@@ -32,6 +33,7 @@ bench_need "$vek" "$vek_reg"
 cc -O2 -o "$work/spawn_timer" "$here/spawn_timer.c"
 printf 'int main(void) { return 0; }\n' > "$work/empty.c"
 cc -O2 -o "$work/empty" "$work/empty.c"
+cc -O2 -o "$work/minimal_sqlite" "$here/minimal_sqlite.c" -l:libsqlite3.a -lm
 
 import() {  # HIVE FILE
   VEK_REGISTRY=$1 "$vek_reg" import "$2" > /dev/null
@@ -50,20 +52,23 @@ make_gate_hive off 0 "$today"
 make_gate_hive stamped 1 "$today"
 
 mapfile -t gate < <("$work/spawn_timer" "$rounds" -- "$work/empty" \
-  -- "VEK_REGISTRY=$work/off.sqlite3" "$vek" -- "VEK_REGISTRY=$work/stamped.sqlite3" "$vek")
+  -- "VEK_REGISTRY=$work/off.sqlite3" "$vek" -- "VEK_REGISTRY=$work/stamped.sqlite3" "$vek" \
+  -- "VEK_REGISTRY=$work/off.sqlite3" "$work/minimal_sqlite")
 echo "1. runs stopped at a gate: median wall time of $rounds alternating rounds (microseconds)"
 printf '   %-24s %9s\n' "empty C program" "${gate[0]}"
 printf '   %-24s %9s   ratio %s   (target at most 1.35)\n' "vek, State 0" "${gate[1]}" "$(ratio "${gate[1]}" "${gate[0]}")"
 printf '   %-24s %9s   ratio %s   (target at most 1.60)\n' "vek, stamped today" "${gate[2]}" "$(ratio "${gate[2]}" "${gate[0]}")"
+printf '   %-24s %9s   ratio %s\n' "minimal SQLite program" "${gate[3]}" "$(ratio "${gate[3]}" "${gate[0]}")"
 
 instructions() {  # HIVE COMMAND
   VEK_REGISTRY=$1 valgrind --tool=callgrind --callgrind-out-file=/dev/null "$2" 2>&1 |
     sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
 }
-echo "   instructions of the whole process (callgrind; target under 1,000,000 for State 0):"
+echo "   instructions of the whole process (callgrind; targets under 360,000 for State 0 and 390,000 stamped):"
 printf '   %-24s %9s\n' "empty C program" "$(instructions "$work/off.sqlite3" "$work/empty")"
 printf '   %-24s %9s\n' "vek, State 0" "$(instructions "$work/off.sqlite3" "$vek")"
 printf '   %-24s %9s\n' "vek, stamped today" "$(instructions "$work/stamped.sqlite3" "$vek")"
+printf '   %-24s %9s\n' "minimal SQLite program" "$(instructions "$work/off.sqlite3" "$work/minimal_sqlite")"
 
 # Minor page faults: the median of rounds alternating between the three programs.
 faults() {  # HIVE COMMAND
@@ -74,6 +79,7 @@ for round in $(seq 21); do
   faults "$work/off.sqlite3" "$work/empty" >> "$work/faults.empty"
   faults "$work/off.sqlite3" "$vek" >> "$work/faults.off"
   faults "$work/stamped.sqlite3" "$vek" >> "$work/faults.stamped"
+  faults "$work/off.sqlite3" "$work/minimal_sqlite" >> "$work/faults.minimal"
 done
 # System calls, every one the process makes from its execve on (strace).
 calls() {  # HIVE COMMAND
@@ -85,6 +91,7 @@ echo "   and system calls (strace; target at most 55 for State 0):"
 printf '   %-24s %9s %9s\n' "empty C program" "$(median < "$work/faults.empty")" "$(calls "$work/off.sqlite3" "$work/empty")"
 printf '   %-24s %9s %9s\n' "vek, State 0" "$(median < "$work/faults.off")" "$(calls "$work/off.sqlite3" "$vek")"
 printf '   %-24s %9s %9s\n' "vek, stamped today" "$(median < "$work/faults.stamped")" "$(calls "$work/stamped.sqlite3" "$vek")"
+printf '   %-24s %9s %9s\n' "minimal SQLite program" "$(median < "$work/faults.minimal")" "$(calls "$work/off.sqlite3" "$work/minimal_sqlite")"
 
 # The loader's own account of every file it maps, including those opened later.
 libraries() {  # HIVE
