@@ -771,10 +771,11 @@ void Hive::HoldReads(bool hold) {
 
 // A write begins a transaction of its own; the snapshot it would otherwise extend could
 // not take the write lock while another process's write waits for the snapshot to end.
+// The COMMIT that ends a held read was compiled when the read began.
 void Hive::EndHeldRead() {
   if (!held_read_) return;
   held_read_ = false;
-  if (db_ && !sqlite3_get_autocommit(db_)) Exec("COMMIT");
+  if (db_ && !sqlite3_get_autocommit(db_)) Use(stmts_[kEndRead]).Step();
 }
 
 void Hive::BeginOuter() { outer_wanted_ = true; }
