@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The benchmarks of vek, each a ratio measured in one run of alternating rounds, with the
+# The benchmarks of vek, each a ratio measured in one run of rounds that take the programs
+# in turn (spawn_timer.c: in an order of its own each round, the wall-time parts), with the
 # median quoted:
 #   1. a run stopped by the switch (State 0) and one stopped by today's stamp, against an
 #      empty C program and a minimal C program that makes a State 0 run's reads with the
@@ -54,7 +55,7 @@ make_gate_hive stamped 1 "$today"
 mapfile -t gate < <("$work/spawn_timer" "$rounds" -- "$work/empty" \
   -- "VEK_REGISTRY=$work/off.sqlite3" "$vek" -- "VEK_REGISTRY=$work/stamped.sqlite3" "$vek" \
   -- "VEK_REGISTRY=$work/off.sqlite3" "$work/minimal_sqlite")
-echo "1. runs stopped at a gate: median wall time of $rounds alternating rounds (microseconds)"
+echo "1. runs stopped at a gate: median wall time of $rounds rounds, each in its own order (microseconds)"
 printf '   %-24s %9s\n' "empty C program" "${gate[0]}"
 printf '   %-24s %9s   ratio %s   (target at most 1.35)\n' "vek, State 0" "${gate[1]}" "$(ratio "${gate[1]}" "${gate[0]}")"
 printf '   %-24s %9s   ratio %s   (target at most 1.60)\n' "vek, stamped today" "${gate[2]}" "$(ratio "${gate[2]}" "${gate[0]}")"
@@ -127,7 +128,7 @@ entry_rounds=$(( rounds / 4 > 0 ? rounds / 4 : 1 ))
 mapfile -t entry < <(env -u DISPLAY "$work/spawn_timer" "$entry_rounds" \
   -- "VEK_REGISTRY=$work/e7.sqlite3" "$vek" -- "VEK_REGISTRY=$work/e65535.sqlite3" "$vek")
 echo
-echo "2. a run to the entry read: median wall time of $entry_rounds alternating rounds (microseconds)"
+echo "2. a run to the entry read: median wall time of $entry_rounds rounds, each in its own order (microseconds)"
 printf '   %-24s %9s\n' "hive of 7 entries" "${entry[0]}"
 printf '   %-24s %9s   ratio %s   (target at most 1.20)\n' "hive of 65,535 entries" "${entry[1]}" "$(ratio "${entry[1]}" "${entry[0]}")"
 

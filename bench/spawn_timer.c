@@ -1,6 +1,8 @@
 /* spawn_timer.c: times whole processes. Runs each command in turn, round after round, so
 ** that the machine's drift hits them all alike, and prints each command's median wall time
-** in microseconds, one line per command.
+** in microseconds, one line per command. Each round runs the commands in an order of its
+** own (shuffled, the same for every run of the tool), so that no command always follows
+** the same one: a process runs faster after a small one than after a large one.
 **
 ** Usage: spawn_timer ROUNDS -- [NAME=VALUE...] COMMAND... [-- [NAME=VALUE...] COMMAND...]
 ** Settings before a command are added to the environment of that command only, so that no
@@ -18,6 +20,12 @@ extern char** environ;
 static int compare(const void* a, const void* b) {
   const double x = *(const double*)a, y = *(const double*)b;
   return (x > y) - (x < y);
+}
+
+/* A linear congruential generator (Knuth's MMIX constants): the orders of the rounds. */
+static unsigned next_random(unsigned long long* state) {
+  *state = *state * 6364136223846793005ULL + 1442695040888963407ULL;
+  return (unsigned)(*state >> 33);
 }
 
 static double now_us(void) {
@@ -61,8 +69,18 @@ int main(int argc, char** argv) {
 
   double* times = calloc((size_t)rounds * count, sizeof *times);
   if (times == NULL) return 1;
+  unsigned long long seed = 1;
   for (int r = 0; r < rounds; r++) {
-    for (int c = 0; c < count; c++) {
+    int order[MAX_COMMANDS];
+    for (int c = 0; c < count; c++) order[c] = c;
+    for (int c = count - 1; c > 0; c--) {
+      const int other = (int)(next_random(&seed) % (unsigned)(c + 1));
+      const int kept = order[c];
+      order[c] = order[other];
+      order[other] = kept;
+    }
+    for (int turn = 0; turn < count; turn++) {
+      const int c = order[turn];
       pid_t pid;
       int status;
       const double start = now_us();
