@@ -112,9 +112,11 @@ constexpr const char* kMigration =
 #undef VEK_TREE_INDEX
 #undef VEK_VALS_TABLE
 
-// The file's header: where SQLite keeps the schema's version, user_version and
-// application_id (big-endian).
+// The file's header: where SQLite keeps the file format's versions, the schema's version,
+// user_version and application_id (big-endian).
 constexpr std::size_t kHeaderBytes = 100;
+constexpr std::size_t kWriteVersionAt = 18;  // and the read version after it
+constexpr unsigned char kLogVersion = 2;     // either version when the file keeps a write-ahead log
 constexpr std::size_t kSchemaCookieAt = 40;
 constexpr std::size_t kUserVersionAt = 60;
 constexpr std::size_t kApplicationIdAt = 68;
@@ -473,7 +475,8 @@ LSTATUS Hive::Connect() {
   // Opening reads nothing but the header, and writes nothing: what the file is can be
   // told before anything else is done with it.
   Identity identity = Identity::kBlank;
-  LSTATUS known = ReadHeader(db, st.st_size, &identity);
+  bool logged = false;
+  LSTATUS known = ReadHeader(db, st.st_size, &identity, &logged);
   if (known == ERROR_SUCCESS && identity == Identity::kForeign) {
     known = Fail(ERROR_FILE_NOT_FOUND, "is not a vek registry hive");
   } else if (known == ERROR_SUCCESS && identity == Identity::kNewer) {
@@ -486,8 +489,12 @@ LSTATUS Hive::Connect() {
   // SQLite falls back to reading when the file cannot be opened for writing (a read-only
   // file system, a file of another user).
   if (sqlite3_db_readonly(db, "main") == 1) read_only_ = true;
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   db_ = db;
+  // The hive keeps a rollback journal, the only kind vek's own SQLite reads: a hive that
+  // another tool turned to a write-ahead log is turned back, its log written into it, by
+  // the first process that can (not while another holds it open that way).
+  if (logged && !read_only_) Exec("PRAGMA journal_mode = DELETE");
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   if (!synced_) Exec("PRAGMA synchronous = OFF");
   static_assert(std::size(kSqlText) == kSqlCount);
   stmts_.assign(kSqlCount, nullptr);
@@ -515,8 +522,8 @@ LSTATUS Hive::Connect() {
 // The identity from the file's first bytes, read through the connection's own file
 // without SQL (no lock, no statement): a stamped hive costs one read. An empty file
 // (`size` 0) is a blank hive; a file with SQLite's header but neither number is
-// kUnstamped, for its tables to decide.
-LSTATUS Hive::ReadHeader(sqlite3* db, std::int64_t size, Identity* identity) {
+// kUnstamped, for its tables to decide. `logged`: the file keeps a write-ahead log.
+LSTATUS Hive::ReadHeader(sqlite3* db, std::int64_t size, Identity* identity, bool* logged) {
   header_cookie_ = 0;
   if (size == 0) {
     *identity = Identity::kBlank;
@@ -538,6 +545,7 @@ LSTATUS Hive::ReadHeader(sqlite3* db, std::int64_t size, Identity* identity) {
            header[at + 3];
   };
   header_cookie_ = number(kSchemaCookieAt);
+  *logged = header[kWriteVersionAt] == kLogVersion || header[kWriteVersionAt + 1] == kLogVersion;
   if (std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) != 0) {
     *identity = Identity::kForeign;
   } else if (number(kApplicationIdAt) == static_cast<std::uint32_t>(kApplicationId)) {

@@ -132,7 +132,7 @@ class Hive {
   class ReadTransaction;
 
   LSTATUS Connect();
-  LSTATUS ReadHeader(sqlite3* db, std::int64_t size, Identity* identity);
+  LSTATUS ReadHeader(sqlite3* db, std::int64_t size, Identity* identity, bool* logged);
   LSTATUS Fail(LSTATUS status, std::string problem);
   LSTATUS MakeHive();
   void Disconnect();

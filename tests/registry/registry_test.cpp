@@ -288,6 +288,29 @@ TEST_F(RegistryTest, BusyHiveIsWaitedFor) {
   EXPECT_EQ(GetValue("K", "v"), std::vector<BYTE>({2, 0, 0, 0}));
 }
 
+// A hive that another tool turned to a write-ahead log is turned back to a rollback journal,
+// its log written into it, when the layer next opens it: vek's own SQLite reads no log.
+// A hive that cannot be written stays as it is, and is still read.
+TEST_F(RegistryTest, AHiveTurnedToAWriteAheadLogIsTurnedBack) {
+  ASSERT_EQ(SetDword("K", "v", 1), ERROR_SUCCESS);
+  for (const bool writable : {false, true}) {
+    SCOPED_TRACE(writable ? "writable" : "read-only");
+    UseHive(hive_.path());
+    ASSERT_EQ(RunSql(hive_.path(), "PRAGMA journal_mode = WAL; UPDATE vals SET data = x'02000000'"),
+              SQLITE_OK);
+    ASSERT_EQ(FileBytes(hive_.path()).substr(18, 2), std::string("\x02\x02"));
+    if (!writable) {
+      ASSERT_EQ(chmod(hive_.path().c_str(), 0400), 0);
+    }
+    UseHive(hive_.path());
+    EXPECT_EQ(GetValue("K", "v"), std::vector<BYTE>({2, 0, 0, 0}));
+    EXPECT_EQ(FileBytes(hive_.path()).substr(18, 2),
+              writable ? std::string("\x01\x01") : std::string("\x02\x02"));
+    ASSERT_EQ(chmod(hive_.path().c_str(), 0600), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(hive_.path() + "-wal"));
+}
+
 // The journal lists each call with the key it works on, the name, the rights and the
 // result, in order; the set-up helpers stay out of it.
 TEST_F(RegistryTest, JournalRecordsCallsInOrder) {
