@@ -406,7 +406,10 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
 INSTANTIATE_TEST_SUITE_P(
     Managers, WindowManagersTest,
     ::testing::Values(
-        Manager{"openbox", {"openbox"}, {}}, Manager{"xfwm4", {"xfwm4", "--compositor=off"}, {}},
+        Manager{"openbox", {"openbox"}, {}},
+        // It reads its settings through Xfconf, on a session bus: without one it exits at
+        // once, unless a bus autolaunched on the display by an earlier run is still there.
+        Manager{"xfwm4", {"dbus-run-session", "xfwm4", "--compositor=off"}, {}},
         Manager{"mutter", {"dbus-run-session", "mutter", "--x11", "--replace"}, {}},
         Manager{"fluxbox", {"fluxbox"}, {{".fluxbox/overlay", "background: none\n"}}},
         Manager{"i3", {"i3"}, {{".config/i3/config", "floating_modifier Mod1\n"}}},
