@@ -48,6 +48,15 @@ bool OnPath(const std::string& program) {
 // Whether some client holds the root's redirection: a window manager runs. Read from the
 // root's event masks, never by taking the redirection for a moment, which would make a
 // manager starting just then give up.
+// Whether two 0xRRGGBB pixels differ by at most `steps` in each channel.
+bool Near(std::uint32_t a, std::uint32_t b, int steps) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int difference = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (difference > steps || difference < -steps) return false;
+  }
+  return true;
+}
+
 bool Managed(::Display* x) {
   XWindowAttributes attributes{};
   return XGetWindowAttributes(x, DefaultRootWindow(x), &attributes) &&
@@ -314,7 +323,12 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
   ::Display* const xwayland = XOpenDisplay(display.c_str());
   ASSERT_NE(xwayland, nullptr) << "no Xwayland on " << display;
   const XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
-  EXPECT_TRUE(WaitFor([&] { return Managed(xwayland); }, 60)) << "no window manager on Xwayland";
+  // weston's window manager redirects the root's children before it claims the compositing
+  // manager's selection, which is what tells vek that its white can be left transparent.
+  const Atom compositing = XInternAtom(xwayland, "_NET_WM_CM_S0", False);
+  EXPECT_TRUE(
+      WaitFor([&] { return Managed(xwayland) && XGetSelectionOwner(xwayland, compositing) != None; }, 60))
+      << "no compositing window manager on Xwayland";
   // The desktop as weston draws it, once its shell has painted the background and weston's
   // fade from black at start is over: two screenshots alike (the panel's clock aside, above).
   std::vector<std::uint32_t> before, earlier;
@@ -362,8 +376,10 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
         if (palette[index(x, y)] != kWhite) continue;
         const std::uint32_t shown = at(shot, bounds.left + x, bounds.top + y);
         black += shown == 0;
-        // The shadow reaches some 40 px beneath the edges; the hole lies beyond it.
-        off_desktop += shown != at(before, bounds.left + x, bounds.top + y);
+        // The shadow reaches some 40 px beneath the edges; the hole lies beyond it. weston
+        // sometimes blends the window's transparent pixels a step off (each channel one
+        // above the desktop); the desktop within two steps is the desktop.
+        off_desktop += !Near(shown, at(before, bounds.left + x, bounds.top + y), 2);
       }
     }
   };
@@ -383,7 +399,9 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
       },
       30))
       << (VekRunning() ? "" : "vek has ended; ") << "the picture never showed whole in " << shots
-      << " screenshots (" << empty_shots << " not taken, " << coloured_shots << " with its colours)";
+      << " screenshots (" << empty_shots << " not taken, " << coloured_shots
+      << " with its colours; in the last, " << black << " white pixels black and " << off_desktop
+      << " not the desktop)";
   // Not centred: weston places new windows itself, and answers every move with the place it chose.
   EXPECT_EQ(bounds.left, 32);
   EXPECT_EQ(bounds.top, 32);
