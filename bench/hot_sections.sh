@@ -29,9 +29,8 @@ for state in 0 1; do
 # main and the static initializers lie in .text.startup.NAME; a complete constructor or
 # destructor (C1, D1) is an alias of the base one (C2, D2), whose section it shares.
 done | sed "s/'[0-9]*\$//" | grep -v '^0x' | awk '
-  /^(main|_GLOBAL__sub_I_.*)$/ { name = ".text.startup." $0 }
-  !/^(main|_GLOBAL__sub_I_.*)$/ { name = ".text." $0 }
-  { alias = name; sub(/C1E/, "C2E", alias); sub(/D1E/, "D2E", alias) }
+  { name = ($0 ~ /^(main|_GLOBAL__sub_I_.*)$/ ? ".text.startup." : ".text.") $0
+    alias = name; sub(/C1E/, "C2E", alias); sub(/D1E/, "D2E", alias) }
   !seen[name]++ { print name }
   alias != name && !seen[alias]++ { print alias }' \
   > "$here/../platform/kernel/gate_sections.txt"
