@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -45,9 +46,6 @@ bool OnPath(const std::string& program) {
   return false;
 }
 
-// Whether some client holds the root's redirection: a window manager runs. Read from the
-// root's event masks, never by taking the redirection for a moment, which would make a
-// manager starting just then give up.
 // Whether two 0xRRGGBB pixels differ by at most `steps` in each channel.
 bool Near(std::uint32_t a, std::uint32_t b, int steps) {
   for (int shift = 0; shift < 24; shift += 8) {
@@ -57,6 +55,9 @@ bool Near(std::uint32_t a, std::uint32_t b, int steps) {
   return true;
 }
 
+// Whether some client holds the root's redirection: a window manager runs. Read from the
+// root's event masks, never by taking the redirection for a moment, which would make a
+// manager starting just then give up.
 bool Managed(::Display* x) {
   XWindowAttributes attributes{};
   return XGetWindowAttributes(x, DefaultRootWindow(x), &attributes) &&
@@ -355,14 +356,22 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
   };
   RECT bounds{};
   std::vector<std::uint32_t> shot;
+  std::ostringstream missed;  // why the last screenshot did not show the colours
   const auto coloured = [&] {
+    missed.str("");
+    missed << "bounds " << bounds.left << "," << bounds.top << " to " << bounds.right << "," << bounds.bottom;
     if (shot.empty() || bounds.left < 0 || bounds.top < 0 || bounds.right + 8 > kOutputWidth ||
         bounds.bottom + 8 > kOutputHeight)
       return false;
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         const Rgb colour = palette[index(x, y)];
-        if (colour != kWhite && at(shot, bounds.left + x, bounds.top + y) != colour.Pixel()) return false;
+        const std::uint32_t shown = at(shot, bounds.left + x, bounds.top + y);
+        if (colour != kWhite && shown != colour.Pixel()) {
+          missed << ", (" << x << "," << y << ") showing " << std::hex << shown << " for " << colour.Pixel()
+                 << std::dec;
+          return false;
+        }
       }
     }
     return true;
@@ -400,8 +409,8 @@ TEST_F(WestonTest, ShowsTheDesktopThroughTheWhite) {
       30))
       << (VekRunning() ? "" : "vek has ended; ") << "the picture never showed whole in " << shots
       << " screenshots (" << empty_shots << " not taken, " << coloured_shots
-      << " with its colours; in the last, " << black << " white pixels black and " << off_desktop
-      << " not the desktop)";
+      << " with its colours; in the last of those, " << black << " white pixels black and " << off_desktop
+      << " not the desktop; the last screenshot: " << missed.str() << ")";
   // Not centred: weston places new windows itself, and answers every move with the place it chose.
   EXPECT_EQ(bounds.left, 32);
   EXPECT_EQ(bounds.top, 32);
